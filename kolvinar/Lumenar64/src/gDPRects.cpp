@@ -132,11 +132,11 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
         d.drawTexturedRect(params);
     };
     // Copy mode steps s by DsDx a word of four pixels, each word showing the four texels from its
-    // own coordinate (shifted, then cut to whole texels) on. Where that is not one texel a pixel
-    // all along (a shift, or a DsDx other than 4), each word is drawn on its own, from its
-    // coordinate as the tile's shift gives it.
+    // own coordinate (shifted, then cut to whole texels) on. Where the tile shifts s, that is not
+    // one texel a pixel all along: each word is drawn on its own, from its coordinate as the shift
+    // gives it. (A DsDx other than 4 without a shift keeps one texel a pixel at DsDx / 4.)
     gDPTile *pTile = gSP.textureTile[0];
-    if (copy && !flip && (pTile->shifts != 0 || wordStep != 4.0f))
+    if (copy && !flip && pTile->shifts != 0)
     {
         const u32 shift = pTile->shifts;
         pTile->shifts = 0;
