@@ -163,7 +163,9 @@ int right_height, left_height;
 int right_x, right_dxdy, left_x, left_dxdy;
 int left_z, left_dzdy;
 
-int edgeSlope(int d, int dy, int height)
+// The step of d (a difference of 16.16 values, kept in 64 bits: depths near both ends of the
+// range lie more than an int apart) over dy.
+int edgeSlope(s64 d, int dy, int height)
 {
     if (dy == 0)
     {
@@ -172,9 +174,9 @@ int edgeSlope(int d, int dy, int height)
     if (height == 1)
     {
         const s64 inv = 0x40000000ll / dy;
-        return static_cast<int>((static_cast<s64>(d) * inv) >> 14);
+        return static_cast<int>((d * inv) >> 14);
     }
-    return static_cast<int>((static_cast<s64>(d) << 16) / dy);
+    return static_cast<int>((d << 16) / dy);
 }
 
 // Each edge walks from the top vertex to the bottom one (max_vtx) and ends there: stepping on
@@ -194,7 +196,7 @@ bool RightSection()
         if (height > 0)
         {
             const int dy = v2->y - v1->y;
-            right_dxdy = edgeSlope(v2->x - v1->x, dy, height);
+            right_dxdy = edgeSlope(static_cast<s64>(v2->x) - v1->x, dy, height);
             right_x = v1->x + imul16(prestep(v1->y), right_dxdy);
             right_height = height;
             return true;
@@ -218,8 +220,8 @@ bool LeftSection()
         if (height > 0)
         {
             const int dy = v2->y - v1->y;
-            left_dxdy = edgeSlope(v2->x - v1->x, dy, height);
-            left_dzdy = edgeSlope(v2->z - v1->z, dy, height);
+            left_dxdy = edgeSlope(static_cast<s64>(v2->x) - v1->x, dy, height);
+            left_dzdy = edgeSlope(static_cast<s64>(v2->z) - v1->z, dy, height);
             const int step = prestep(v1->y);
             left_x = v1->x + imul16(step, left_dxdy);
             left_z = v1->z + imul16(step, left_dzdy);
