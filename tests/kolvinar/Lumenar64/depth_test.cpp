@@ -243,6 +243,8 @@ TEST(SoftwareDepth, SpansDrawAsTheirQuads)
         {50.0f, 90.0f, 102.0f, 100.0f, {0.6f, 0.2f, 0.8f, 0.1f}},   // row's, or running left
         {90.0f, 50.0f, 112.0f, 110.0f, {0.6f, 0.2f, 0.8f, 0.1f}},   // or up
         {120.0f, 121.0f, 5.0f, 45.0f, {0.7f, 0.0f, 0.3f, 0.9f}},
+        {30.0f, 70.0f, 130.25f, 131.5f, {0.2f, 0.4f, 0.6f, 0.8f}}, // one row, not at the start
+        {70.0f, 30.0f, 140.0f, 140.5f, {0.2f, 0.4f, 0.6f, 0.8f}},
     };
     G_CULL_FRONT = 0x00000200;
     G_CULL_BACK = 0x00000400;
