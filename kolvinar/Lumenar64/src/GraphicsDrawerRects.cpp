@@ -326,12 +326,14 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
         texST[t].s1 = texST[t].s0 + spanS * params.dsdx * shiftScaleS;
         texST[t].t0 = T / 32.0f - pTile->fult + alongT * params.dtdy * shiftScaleT;
         texST[t].t1 = texST[t].t0 + spanT * params.dtdy * shiftScaleT;
-        if (!cornerCoords && texST[t].s0 > texST[t].s1)
+        const bool backwardsS = !cornerCoords && texST[t].s0 > texST[t].s1;
+        const bool backwardsT = !cornerCoords && texST[t].t0 > texST[t].t1;
+        if (backwardsS)
         {
             texST[t].s0 -= shiftScaleS * params.dsdx;
             texST[t].s1 -= shiftScaleS * params.dsdx;
         }
-        if (!cornerCoords && texST[t].t0 > texST[t].t1)
+        if (backwardsT)
         {
             texST[t].t0 -= shiftScaleT * params.dtdy;
             texST[t].t1 -= shiftScaleT * params.dtdy;
@@ -376,14 +378,19 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
         // (the step with its sign and the shift), so that each screen pixel samples at its own
         // upper-left corner and the first screen pixel of an N64 pixel where the RDP does. A 2048th
         // of a texel more keeps a coordinate on a texel's edge from falling into the texel before.
-        if (cornerCoords)
+        // Copy mode takes them at the corner as well (a word's s at its first pixel, t at the
+        // line), where they run forwards.
+        constexpr f32 kPastTheEdge = 1.0f / 2048.0f;
+        if (!backwardsS)
         {
-            constexpr f32 kPastTheEdge = 1.0f / 2048.0f;
             const f32 moveS = 0.5f * params.dsdx * shiftScaleS / pixelScale - kPastTheEdge;
-            const f32 moveT = 0.5f * params.dtdy * shiftScaleT / pixelScale - kPastTheEdge;
             texST[t].s0 -= moveS;
-            texST[t].t0 -= moveT;
             texST[t].s1 -= moveS;
+        }
+        if (!backwardsT)
+        {
+            const f32 moveT = 0.5f * params.dtdy * shiftScaleT / pixelScale - kPastTheEdge;
+            texST[t].t0 -= moveT;
             texST[t].t1 -= moveT;
         }
 

@@ -34,6 +34,15 @@ namespace
 
 const u64 kAllOnes = 0xFFFFFFFFFFFFFFFFull;
 
+// The palette type the texels are read by. Copy mode writes a palette entry's 16 bits into the
+// colour image as they are, so there an IA16 entry is read as an RGBA 5551 one.
+u32 texelLUT()
+{
+    return gDP.otherMode.cycleType == G_CYC_COPY && gDP.otherMode.textureLUT == G_TT_IA16
+               ? G_TT_RGBA16
+               : gDP.otherMode.textureLUT;
+}
+
 // The description a texel walk reads (a cached texture, or the working copy of a mip level).
 struct WalkParams
 {
@@ -446,7 +455,7 @@ void TextureCache::_calcTileSizes(u32 _t, TileSizes &_sizes, gDPTile *_pLoadTile
         const u32 mw = pTile->masks != 0 ? (1u << std::min<u32>(pTile->masks, 15)) : tw;
         const u32 mh = pTile->maskt != 0 ? (1u << std::min<u32>(pTile->maskt, 15)) : th;
         const u32 maxTexels =
-            ImageFormat::get().tlp(gDP.otherMode.textureLUT, pTile->size, pTile->format).maxTexels;
+            ImageFormat::get().tlp(texelLUT(), pTile->size, pTile->format).maxTexels;
         const bool tooMany = static_cast<u64>(mw) * mh > maxTexels;
         u32 lw, h;
         if (pTile->clamps != 0)
@@ -631,7 +640,7 @@ void TextureCache::_load(u32 _tile, CachedTexture *_pTexture)
     }
 
     const TextureLoadParameters &tlp =
-        ImageFormat::get().tlp(gDP.otherMode.textureLUT, _pTexture->size, _pTexture->format);
+        ImageFormat::get().tlp(texelLUT(), _pTexture->size, _pTexture->format);
     // 32-bit tiles and YUV tiles are always walked into 32-bit texels.
     const bool is32 =
         tlp.autoIs32 || _pTexture->size == G_IM_SIZ_32b || _pTexture->format == G_IM_FMT_YUV;
@@ -1060,8 +1069,7 @@ void TextureCache::update(u32 _t)
     record.height = static_cast<u16>(sizes.height);
     record.flags = (pTile->masks & 0xF) | ((pTile->maskt & 0xF) << 4) | (pTile->mirrors << 8) |
                    (pTile->mirrort << 9) | (pTile->clamps << 10) | (pTile->clampt << 11) |
-                   ((pTile->size & 3) << 12) | ((pTile->format & 7) << 14) |
-                   (gDP.otherMode.textureLUT << 17);
+                   ((pTile->size & 3) << 12) | ((pTile->format & 7) << 14) | (texelLUT() << 17);
     crc = CRC_Calculate(crc, &record, sizeof(record));
 
     if (current[_t] != nullptr && current[_t]->crc == crc)

@@ -91,7 +91,9 @@ void gDPFillRectangle(s32 ulx, s32 uly, s32 lrx, s32 lry)
 void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s16 t, f32 dsdx,
                          f32 dtdy, bool flip)
 {
-    if (gDP.otherMode.cycleType == G_CYC_COPY)
+    const bool copy = gDP.otherMode.cycleType == G_CYC_COPY;
+    const f32 wordStep = dsdx;
+    if (copy)
     {
         dsdx *= 0.25f;
         lrx += 1.0f;
@@ -117,15 +119,43 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
         gDP.rectColor.a = 1.0f;
     }
 
-    GraphicsDrawer::TexturedRectParams params(ulx, uly, lrx, lry, dsdx, dtdy, s, t, flip, false,
-                                              true, frameBufferList().getCurrent());
     GraphicsDrawer &d = drawer();
-    if (config.graphics2D.enableNativeResTexrects == 0 &&
-        config.graphics2D.correctTexrectCoords != 0)
+    const auto draw = [&](f32 x0, f32 x1, s16 s0, f32 step)
     {
-        d.correctTexturedRectParams(params);
+        GraphicsDrawer::TexturedRectParams params(x0, uly, x1, lry, step, dtdy, s0, t, flip, false,
+                                                  true, frameBufferList().getCurrent());
+        if (config.graphics2D.enableNativeResTexrects == 0 &&
+            config.graphics2D.correctTexrectCoords != 0)
+        {
+            d.correctTexturedRectParams(params);
+        }
+        d.drawTexturedRect(params);
+    };
+    // Copy mode steps s by DsDx a word of four pixels, each word showing the four texels from its
+    // own coordinate (shifted, then cut to whole texels) on. Where the tile shifts s, that is not
+    // one texel a pixel all along: each word is drawn on its own, from its coordinate as the shift
+    // gives it. (A DsDx other than 4 without a shift keeps one texel a pixel at DsDx / 4.)
+    gDPTile *pTile = gSP.textureTile[0];
+    if (copy && !flip && pTile->shifts != 0)
+    {
+        const u32 shift = pTile->shifts;
+        pTile->shifts = 0;
+        const s32 step = static_cast<s32>(std::lround(wordStep * 1024.0f));
+        const s32 words = std::min(static_cast<s32>(std::ceil((lrx - ulx) / 4.0f)), 1024);
+        for (s32 n = 0; n < words; ++n)
+        {
+            s32 c = static_cast<s16>(static_cast<u16>((s * 32 + n * step) >> 5));
+            c = shift >= 11 ? static_cast<s16>(static_cast<u16>(c << (16 - std::min(shift, 16u))))
+                            : c >> shift;
+            const f32 x0 = ulx + static_cast<f32>(n * 4);
+            draw(x0, std::min(x0 + 4.0f, lrx), static_cast<s16>(c), 1.0f);
+        }
+        pTile->shifts = shift;
     }
-    d.drawTexturedRect(params);
+    else
+    {
+        draw(ulx, lrx, s, dsdx);
+    }
 
     gSP.textureTile[0] = textureTileOrg[0];
     gSP.textureTile[1] = textureTileOrg[1];

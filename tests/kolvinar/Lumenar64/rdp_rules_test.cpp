@@ -1492,6 +1492,94 @@ std::vector<Command> gridTile(harness::Renderer &renderer)
     return list;
 }
 
+// Copy mode takes a tile's coordinates four texels at a time: each cycle's coordinate (s, and t of
+// the line) is shifted, taken from the tile's origin and cut to whole texels as in one cycle, the
+// four pixels show texels s .. s + 3, and each of those is masked and mirrored on its own. The
+// clamp bits do nothing in copy mode.
+u32 copyTexel(const TileAxis &a, s32 step, s32 texel)
+{
+    const s64 v = std::llround(a.start * 1024.0 + a.step * 1024.0 * step);
+    s32 c = static_cast<s16>(static_cast<u16>(v >> 5));
+    if (a.shift >= 11)
+    {
+        c = static_cast<s16>(static_cast<u16>(c << (16 - a.shift)));
+    }
+    else
+    {
+        c >>= a.shift;
+    }
+    s32 n = ((c - static_cast<s32>(a.lo << 3)) >> 5) + texel;
+    if (a.mask != 0)
+    {
+        if (a.mirror && ((n >> a.mask) & 1) != 0)
+        {
+            n = ~n;
+        }
+        n &= (1 << a.mask) - 1;
+    }
+    return static_cast<u32>(n);
+}
+
+// Each case keeps its coordinates within the 16 x 16 texture where its tile has no mask.
+const TileCoordCase kCopyTileCoords[] = {
+    {"mask wraps", {0, 2, false, false, 0, q4(15), 0, 4}, {0, 3, false, false, 0, q4(15), 0, 1}},
+    {"mask mirrors", {0, 3, true, false, 0, q4(15), 0, 4}, {0, 2, true, false, 0, q4(15), 0, 1}},
+    {"negative coordinates wrap and mirror",
+     {0, 3, false, false, 0, q4(15), -8, 4},
+     {0, 2, true, false, 0, q4(15), -3, 1}},
+    {"clamp does nothing",
+     {0, 2, false, true, 0, q4(9), -4, 4},
+     {0, 2, true, true, 0, q4(5), -2, 1}},
+    {"shift right", {1, 4, false, false, 0, q4(15), 0, 4}, {1, 4, false, false, 0, q4(15), 0, 1}},
+    {"shift left", {15, 4, false, false, 0, q4(15), 0, 4}, {15, 4, true, false, 0, q4(15), 0, 1}},
+    {"shift left of negative coordinates",
+     {15, 4, true, false, 0, q4(15), -6, 4},
+     {15, 3, false, false, 0, q4(15), -5, 1}},
+    {"fractional coordinates",
+     {0, 4, false, false, 0, q4(15), 2.75, 4},
+     {0, 4, true, false, 0, q4(15), 1.5, 0.75}},
+    {"wrap from the tile's origin",
+     {0, 3, false, false, q4(2), q4(15), 0, 4},
+     {0, 2, true, false, q4(3), q4(15), 0, 1}},
+};
+
+class CopyModeTileCoordinates : public TileCoordinates
+{
+};
+
+TEST_P(CopyModeTileCoordinates, FollowTheShiftMaskAndMirrorOfEachWordOfTexels)
+{
+    const TileCoordCase &c = GetParam();
+    const auto axisBits = [](const TileAxis &a)
+    { return (a.clamp ? 2u << 8 : 0u) | (a.mirror ? 1u << 8 : 0u) | (a.mask << 4) | a.shift; };
+    std::vector<Command> list = gridTile(*r);
+    constexpr u32 kLine = 4;
+    append(list, {{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                   (axisBits(c.t) << 10) | axisBits(c.s)},
+                  {0xF2000000u | (c.s.lo << 12) | c.t.lo, (c.s.hi << 12) | c.t.hi},
+                  rdp::setOtherMode(harness::kCopy, 0)});
+    constexpr s32 x0 = 40, y0 = 40, kPixels = 24, kLines = 20;
+    append(list, texRect(false, 0, x0, y0, x0 + kPixels - 1, y0 + kLines - 1, c.s.start, c.t.start,
+                         c.s.step, c.t.step));
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + kPixels + 1, y0 + kLines + 1,
+        [&](s32 x, s32 y)
+        {
+            if (x < x0 || y < y0 || x >= x0 + kPixels || y >= y0 + kLines)
+            {
+                return 0u;
+            }
+            const u32 s = copyTexel(c.s, (x - x0) / 4, (x - x0) % 4);
+            const u32 t = copyTexel(c.t, y - y0, 0);
+            return rgb5551(gridTexel(s, t));
+        },
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTileCoordinates, ::testing::ValuesIn(kCopyTileCoords),
+                         harness::caseName<TileCoordCase>);
+
 // Texture rectangles at fractional positions, point sampled. The RDP walks a rectangle as a
 // triangle whose left edge is ulx and right edge lrx: pixel (x, y) is drawn when its corner lies
 // within, ulx <= x < lrx and uly <= y < lry (in quarters). Along a line the coordinate starts at
@@ -2490,7 +2578,8 @@ TEST_F(RdpRules, APaletteLoadDrawnBackByATileOfOneWordALine)
 // they are, so the tile reads four 4-bit or two 8-bit indices from each loaded texel, from the high
 // bits down, and draws them through the palette (in one cycle with bi_lerp0 set: no conversion).
 // The rows keep the load's line and its swap of odd rows' words, whether the load's tile is the
-// one drawn or another, and whether the image came from the CPU or the RDP drew it.
+// one drawn or another, and whether the image came from the CPU or the RDP drew it; copy mode
+// writes the entries so read.
 struct IndicesOfRgbaLoadCase
 {
     const char *what;
@@ -2498,17 +2587,22 @@ struct IndicesOfRgbaLoadCase
     u32 palette;  // of a 4-bit tile
     u32 loadTile; // the tile of the load: 0 is the tile drawn
     bool drawn;   // the image drawn by the RDP first, a 16-bit colour image filled with kIndexFill
+    bool copy;    // drawn in copy mode, else in one cycle
 };
 
 constexpr u32 kIndexFill = 0x1234ABCDu;
 
 const IndicesOfRgbaLoadCase kIndicesOfRgbaLoads[] = {
-    {"CI4 palette 0", G_IM_SIZ_4b, 0, 7, false},
-    {"CI4 palette 7 loaded by the tile drawn", G_IM_SIZ_4b, 7, 0, false},
-    {"CI8", G_IM_SIZ_8b, 0, 7, false},
-    {"CI8 loaded by the tile drawn", G_IM_SIZ_8b, 0, 0, false},
-    {"CI4 of an image the RDP drew", G_IM_SIZ_4b, 2, 0, true},
-    {"CI8 of an image the RDP drew", G_IM_SIZ_8b, 0, 7, true},
+    {"CI4 palette 0", G_IM_SIZ_4b, 0, 7, false, false},
+    {"CI4 palette 7 loaded by the tile drawn", G_IM_SIZ_4b, 7, 0, false, false},
+    {"CI8", G_IM_SIZ_8b, 0, 7, false, false},
+    {"CI8 loaded by the tile drawn", G_IM_SIZ_8b, 0, 0, false, false},
+    {"CI4 of an image the RDP drew", G_IM_SIZ_4b, 2, 0, true, false},
+    {"CI8 of an image the RDP drew", G_IM_SIZ_8b, 0, 7, true, false},
+    {"CI4 palette 5 in copy mode", G_IM_SIZ_4b, 5, 7, false, true},
+    {"CI8 loaded by the tile drawn in copy mode", G_IM_SIZ_8b, 0, 0, false, true},
+    {"CI4 of an image the RDP drew in copy mode", G_IM_SIZ_4b, 1, 7, true, true},
+    {"CI8 of an image the RDP drew in copy mode", G_IM_SIZ_8b, 0, 0, true, true},
 };
 
 void PrintTo(const IndicesOfRgbaLoadCase &c, std::ostream *os)
@@ -2559,10 +2653,14 @@ TEST_P(IndicesOfRgbaLoads, DrawThroughThePalette)
                   loadTile(c.loadTile, 0, 0, kTexels16 - 1, kRows - 1),
                   setTile(G_IM_FMT_CI, c.size, kLine, 0, 0, c.palette),
                   setTileSize(0, 0, 0, width - 1, kRows - 1),
-                  rdp::setOtherMode(harness::kOneCycle | (G_TT_RGBA16 << 14) | (4u << 9), 0),
+                  rdp::setOtherMode((c.copy ? harness::kCopy : harness::kOneCycle) |
+                                        (G_TT_RGBA16 << 14) | (4u << 9),
+                                    0),
                   rdp::setCombine(kTexel0Both)});
     constexpr s32 x0 = 40, y0 = 40;
-    append(list, texRect(false, 0, x0, y0, x0 + static_cast<s32>(width), y0 + kRows, 0, 0, 1, 1));
+    const s32 x1 = x0 + static_cast<s32>(width), y1 = y0 + kRows;
+    append(list, c.copy ? texRect(false, 0, x0, y0, x1 - 1, y1 - 1, 0, 0, 4, 1)
+                        : texRect(false, 0, x0, y0, x1, y1, 0, 0, 1, 1));
     draw(list);
     expectPicture(
         Screen(320, 240), x0 - 2, y0 - 2, x0 + static_cast<s32>(width) + 2, y0 + kRows + 2,
@@ -2584,6 +2682,106 @@ TEST_P(IndicesOfRgbaLoads, DrawThroughThePalette)
 
 INSTANTIATE_TEST_SUITE_P(Rules, IndicesOfRgbaLoads, ::testing::ValuesIn(kIndicesOfRgbaLoads),
                          harness::caseName<IndicesOfRgbaLoadCase>);
+
+// Copy mode writes each texel's 16 bits into the 16-bit colour image as they are: a colour-index
+// texel through the palette writes its entry's word, an IA16 entry's intensity and alpha bytes
+// read as red, green, blue and the alpha bit, whatever the filter the other mode names. Where the
+// alpha compare is on, a texel whose word has its low bit clear leaves the pixel.
+struct CopyTexelCase
+{
+    const char *what;
+    u32 size;   // of the colour-index tile
+    u32 tlut;   // G_TT_RGBA16 or G_TT_IA16
+    u32 filter; // the other mode's texture filter
+    bool alphaCompare;
+    u32 palette; // of a 4-bit tile
+};
+
+const CopyTexelCase kCopyTexels[] = {
+    {"CI4 IA16 entries", G_IM_SIZ_4b, G_TT_IA16, G_TF_POINT, false, 3},
+    {"CI4 IA16 entries filtered", G_IM_SIZ_4b, G_TT_IA16, G_TF_BILERP, false, 0},
+    {"CI4 RGBA16 entries filtered", G_IM_SIZ_4b, G_TT_RGBA16, G_TF_BILERP, false, 5},
+    {"CI8 RGBA16 entries averaged", G_IM_SIZ_8b, G_TT_RGBA16, G_TF_AVERAGE, false, 0},
+    {"CI8 IA16 entries", G_IM_SIZ_8b, G_TT_IA16, G_TF_POINT, false, 0},
+    {"CI4 RGBA16 entries alpha compared", G_IM_SIZ_4b, G_TT_RGBA16, G_TF_POINT, true, 1},
+    {"CI8 IA16 entries alpha compared", G_IM_SIZ_8b, G_TT_IA16, G_TF_BILERP, true, 0},
+};
+
+void PrintTo(const CopyTexelCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CopyModeTexels : public RdpRules, public ::testing::WithParamInterface<CopyTexelCase>
+{
+};
+
+TEST_P(CopyModeTexels, WriteThePalettesWordsAsTheyAre)
+{
+    const CopyTexelCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000;
+    constexpr u32 kRowBytes = 16, kRows = 4;
+    const u32 width = c.size == G_IM_SIZ_4b ? kRowBytes * 2 : kRowBytes;
+    for (u32 k = 0; k < kRowBytes * kRows; ++k)
+    {
+        r->w8(kTexture + k, imageByte(k));
+    }
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, paletteEntry(k));
+    }
+    constexpr u32 kLine = kRowBytes / 8;
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                  setTile(0, 0, 0, 256, 7),
+                  {0xF0000000u, (7u << 24) | ((255u * 4) << 12)}});
+    append(list, {rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kRowBytes, kTexture),
+                  setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kLine, 0, 7),
+                  loadTile(7, 0, 0, kRowBytes - 1, kRows - 1),
+                  setTile(G_IM_FMT_CI, c.size, kLine, 0, 0, c.palette),
+                  setTileSize(0, 0, 0, width - 1, kRows - 1),
+                  rdp::setOtherMode(harness::kCopy | (c.tlut << 14) | (c.filter << 12),
+                                    c.alphaCompare ? 1u : 0u)});
+    constexpr s32 x0 = 40, y0 = 40;
+    const s32 w = static_cast<s32>(width);
+    append(list, texRect(false, 0, x0, y0, x0 + w - 1, y0 + kRows - 1, 0, 0, 4, 1));
+    draw(list);
+    // The pixel's word in the colour image, 1 where the alpha compare left the cleared pixel.
+    const auto word = [&](s32 x, s32 y) -> u16
+    {
+        if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + static_cast<s32>(kRows))
+        {
+            return 1;
+        }
+        const u32 s = static_cast<u32>(x - x0), t = static_cast<u32>(y - y0);
+        const u8 byte = imageByte(t * kRowBytes + (c.size == G_IM_SIZ_4b ? s / 2 : s));
+        const u32 index = c.size == G_IM_SIZ_8b ? byte
+                          : (s & 1) != 0        ? (c.palette << 4) | (byte & 0xFu)
+                                                : (c.palette << 4) | (byte >> 4);
+        const u16 e = paletteEntry(index);
+        return c.alphaCompare && (e & 1) == 0 ? u16{1} : e;
+    };
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + kRows + 2,
+        [&](s32 x, s32 y) { return rgb5551(word(x, y)); }, 0);
+    u32 misses = 0;
+    for (s32 y = y0; y < y0 + static_cast<s32>(kRows); ++y)
+    {
+        for (s32 x = x0; x < x0 + w; ++x)
+        {
+            const u16 got = colourAt(static_cast<u32>(x), static_cast<u32>(y));
+            if (got != word(x, y) && ++misses <= 4)
+            {
+                ADD_FAILURE() << "RDRAM pixel " << x << ", " << y << ": " << std::hex << got
+                              << ", expected " << word(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTexels, ::testing::ValuesIn(kCopyTexels),
+                         harness::caseName<CopyTexelCase>);
 
 // An 8-bit colour image takes a byte a pixel: in fill mode column x gets byte x & 3 of the fill
 // word, from the top; in one cycle the combiner's red. Loaded back as CI8 texels, its bytes are
