@@ -233,6 +233,7 @@ void core_updater_list_publish(queued_task *task, void *task_data, void *, const
     core_updater_list_free(h->list);
     *h->list = h->parsed;
     h->parsed = core_updater_list_t{};
+    log_info("[core updater] Core list in place: %zu cores.\n", core_updater_list_size(h->list));
     if (h->refresh_menu)
         ui_notice(UI_NOTICE_ENTRIES_STALE);
     signal_end(h->signal, h->http_success && core_updater_list_size(h->list) > 0);

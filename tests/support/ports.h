@@ -15,6 +15,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/app_process.h"
 
@@ -66,10 +67,16 @@ private:
     unsigned held = 0;
 };
 
-// The port of the unconnected UDP socket that process `pid` holds on the address (host order,
-// 127.0.0.1 unless told), 0 when it holds none (read from /proc: the process's socket descriptors
-// and the system's UDP table).
-inline unsigned loopback_udp_port_of(pid_t pid, uint32_t address = INADDR_LOOPBACK)
+// An unconnected UDP socket of a process: its local address and port (host order).
+struct udp_binding
+{
+    uint32_t address;
+    unsigned port;
+};
+
+// The unconnected UDP sockets that process `pid` holds (read from /proc: the process's socket
+// descriptors and the system's UDP table).
+inline std::vector<udp_binding> unconnected_udp_sockets_of(pid_t pid)
 {
     std::set<unsigned long> inodes;
     std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
@@ -86,19 +93,37 @@ inline unsigned loopback_udp_port_of(pid_t pid, uint32_t address = INADDR_LOOPBA
         closedir(d);
     }
     std::string table = app_process::read_file("/proc/" + std::to_string(pid) + "/net/udp");
-    unsigned found = 0;
-    for (size_t at = table.find('\n'); at != std::string::npos && !found;
-         at = table.find('\n', at + 1))
+    std::vector<udp_binding> found;
+    for (size_t at = table.find('\n'); at != std::string::npos; at = table.find('\n', at + 1))
     {
         unsigned local_ip = 0, local_port = 0, remote_ip = 0, remote_port = 0;
         unsigned long inode = 0;
         if (std::sscanf(table.c_str() + at + 1,
                         " %*u: %x:%x %x:%x %*x %*x:%*x %*x:%*x %*x %*u %*u %lu", &local_ip,
                         &local_port, &remote_ip, &remote_port, &inode) == 5 &&
-            inodes.count(inode) && ntohl(local_ip) == address && remote_ip == 0 && remote_port == 0)
-            found = local_port;
+            inodes.count(inode) && remote_ip == 0 && remote_port == 0)
+            found.push_back({ntohl(local_ip), local_port});
     }
     return found;
+}
+
+// The port of the unconnected UDP socket that process `pid` holds on the address (host order,
+// 127.0.0.1 unless told), 0 when it holds none.
+inline unsigned loopback_udp_port_of(pid_t pid, uint32_t address = INADDR_LOOPBACK)
+{
+    for (const udp_binding &b : unconnected_udp_sockets_of(pid))
+        if (b.address == address)
+            return b.port;
+    return 0;
+}
+
+// Whether process `pid` holds an unconnected UDP socket on the port (on any address).
+inline bool holds_udp_port(pid_t pid, unsigned port)
+{
+    for (const udp_binding &b : unconnected_udp_sockets_of(pid))
+        if (b.port == port)
+            return true;
+    return false;
 }
 
 // Waits until the program has bound its command interface, started on port 0 (the system's

@@ -61,7 +61,7 @@ TEST(SkipReport, LinePrintedOnlyForSkipsWithoutFailures)
         app_process::Process child(
             {self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_Probe.*"}, out,
             {std::string("QV_SKIP_REPORT_PROBE=") + c.probe, "QV_SKIP_LOG=" + log});
-        ASSERT_TRUE(child.wait_exit(std::chrono::seconds(60)));
+        ASSERT_TRUE(child.wait_exit());
         EXPECT_EQ(child.exit_code(), c.exit_code);
         std::string text = app_process::read_file(out);
         EXPECT_EQ(text.find("QV_TESTS_SKIPPED 1 of 2 tests") != std::string::npos, c.reported)

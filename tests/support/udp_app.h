@@ -78,17 +78,22 @@ public:
     {
         return *process_;
     }
-    // The command interface's port (0 when the app ended before it bound one of its choice).
+    // The command interface's port once the app has bound it: the one given, or one of the
+    // system's choice (0 when the app ended before it bound one).
     int port()
     {
-        if (port_ == 0)
+        if (!bound_)
+        {
             port_ = (int)command_port_of(*process_);
+            bound_ = true;
+        }
         return port_;
     }
 
 private:
     std::unique_ptr<app_process::Process> process_;
     int port_;
+    bool bound_ = false;
 };
 
 // Requests and their replies over UDP. The app answers the requests in the order they came, and
@@ -153,29 +158,14 @@ public:
         send(tag);
         return recv().compare(0, tag.size() + 1, tag + " ") == 0;
     }
-    // Waits until the app answers, reads away the late answers to the earlier tries and makes a
-    // few more round trips. False when the app never answered (it ended, or hung). The app may
-    // answer before its core has run a frame.
+    // Waits until the app answers and makes a few more round trips. False when the app never
+    // answered (it ended, or hung). The app may answer before its core has run a frame. The port
+    // is one the app has bound (read back from the running app), so the request waits in its
+    // socket until the run loop reads it: it is sent once.
     bool wait_ready()
     {
-        // Requests sent before the app opened its port are lost: it is asked again until it
-        // answers.
-        app_process::clock::time_point end = app_process::clock::now() + app_process::hang_guard;
-        for (;;)
-        {
-            send("VERSION");
-            if (!recv(std::chrono::milliseconds(100)).empty())
-                break;
-            if ((app_ && app_->ended()) || app_process::clock::now() >= end)
-                return false;
-        }
-        // The app answers in order: what it still owes for the earlier tries comes before the
-        // marker's reply.
-        std::string tag = next_marker();
-        send(tag);
-        for (std::string r = recv(); r.compare(0, tag.size() + 1, tag + " ") != 0; r = recv())
-            if (r.empty())
-                return false;
+        if (ask("VERSION").empty())
+            return false;
         sync();
         return true;
     }

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "support/app_process.h"
+
 namespace testsupport
 {
 
@@ -50,9 +52,10 @@ public:
         }
         pid_ = pid;
         // The number comes as a line once the server listens; an end of the pipe without it is
-        // a server that could not start. A guard against a server that hangs, not a deadline.
+        // a server that could not start. Only the hang guard bounds the wait (a slow start on a
+        // loaded machine is no failure to start).
         std::string line;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto deadline = std::chrono::steady_clock::now() + app_process::hang_guard;
         while (line.find('\n') == std::string::npos)
         {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -78,10 +78,10 @@ void core_set_state(bool on)
     core_on = on;
 }
 
-// Runs f on another thread and answers whether it returned within the deadline. A call that
+// Runs f on another thread and answers whether it returned within the hang guard. A call that
 // hangs is left behind on its detached thread, so that the test fails instead of hanging too.
 template <typename F>
-bool returns_in_time(F f, int seconds = 10)
+bool returns_in_time(F f)
 {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> ready = done->get_future();
@@ -92,7 +92,7 @@ bool returns_in_time(F f, int seconds = 10)
             done->set_value();
         })
         .detach();
-    return ready.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready;
+    return ready.wait_for(app_process::hang_guard) == std::future_status::ready;
 }
 
 template <typename Cond>

@@ -23,6 +23,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/overlay_interface.h"
+#include "support/app_process.h"
 
 namespace
 {
@@ -118,10 +119,12 @@ video_driver_t make_driver()
 }
 const video_driver_t fake_driver = make_driver();
 
-bool wait_for(const std::function<bool()> &cond, int ms = 10000)
+// Waits until cond holds (each change of the fake driver's state is signalled), up to the hang
+// guard.
+bool wait_for(const std::function<bool()> &cond)
 {
     std::unique_lock<std::mutex> l(fake.m);
-    return fake.cv.wait_for(l, std::chrono::milliseconds(ms), cond);
+    return fake.cv.wait_for(l, app_process::hang_guard, cond);
 }
 
 class ThreadWrapper : public ::testing::Test
@@ -159,7 +162,9 @@ protected:
         fake.hold = false;
         fake.cv.notify_all();
     }
-    // Hands a frame over on another thread; true when the hand-over returned within the deadline.
+    // Hands a frame over on another thread; true when the hand-over returned while the driver was
+    // still held (the driver is held until release(), so a hand-over that waits for it would wait
+    // out the hang guard).
     bool hand_over_returns(float refresh_rate, bool nonblock)
     {
         wrapper->set_nonblock_state(data, nonblock, false, 1);
@@ -175,7 +180,7 @@ protected:
                 done = true;
                 fake.cv.notify_all();
             });
-        bool returned = wait_for([&] { return done.load(); }, 5000);
+        bool returned = wait_for([&] { return done.load(); });
         release();
         t.join();
         return returned;

@@ -195,14 +195,16 @@ TEST_F(InProcess, AutosaveWritesChangedSaveRamWhileRunning)
     std::vector<uint8_t> expected = save_ram();
     ASSERT_FALSE(expected.empty());
     // The file lands before the worker counts its write: both are waited for.
-    EXPECT_TRUE(app_process::wait_until(
+    ASSERT_TRUE(app_process::wait_until(
         [&] { return file_bytes(srm) == expected && autosave_write_count() > before; }));
-    usleep(20000);
-    unsigned long count = autosave_write_count();
+    // The last write has landed (its count may still be on its way). A file removed now is not
+    // written again while the memory stays as it is: ten of the worker's intervals pass, then the
+    // worker stops, and with it any write it had begun.
+    ASSERT_EQ(std::remove(srm.c_str()), 0);
     usleep(50000);
-    EXPECT_EQ(autosave_write_count(), count);
     autosave_deinit();
     st->autosave_active = false;
+    EXPECT_EQ(access(srm.c_str(), F_OK), -1) << "written again with nothing changed";
 }
 
 // A save file far larger than the save RAM (sparse here) loads its first bytes without being read

@@ -406,6 +406,12 @@ TEST(NetplayDiscovery, AClientFindsAHostingFrontend)
     ASSERT_TRUE(host.started());
     ASSERT_TRUE(app_process::wait_for_text(dir + "/log.txt", "Waiting for client"));
 
+    // The host opens its discovery socket with its first frame as a host; a query sent before
+    // would reach no socket (the reservation takes only datagrams from the discard port), so the
+    // queries wait for that socket.
+    ASSERT_TRUE(
+        app_process::wait_until([&] { return holds_udp_port(host.pid(), udp) || host.ended(); }));
+    ASSERT_TRUE(holds_udp_port(host.pid(), udp)) << app_process::read_file(dir + "/log.txt");
     netplay_discovery_set_port(udp);
     netplay_discovery_set_query_target("127.0.0.1");
     ASSERT_TRUE(netplay_discovery_open_client());
@@ -413,19 +419,10 @@ TEST(NetplayDiscovery, AClientFindsAHostingFrontend)
     {
         SCOPED_TRACE(round ? "a later query" : "the first query");
         ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_CLEAR_RESPONSES, nullptr));
-        // A query is sent again every half second until the host has answered (a datagram may
-        // arrive before the host's first frame).
-        auto last_query = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        // One query: it waits in the host's socket until the host's next frame answers it.
+        ASSERT_TRUE(netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_SEND_QUERY, nullptr));
         bool found = app_process::wait_until(
-            [&]
-            {
-                if (std::chrono::steady_clock::now() - last_query > std::chrono::milliseconds(500))
-                {
-                    netplay_discovery_ctl(NETPLAY_DISCOVERY_CTL_LAN_SEND_QUERY, nullptr);
-                    last_query = std::chrono::steady_clock::now();
-                }
-                return listed("LanFrontend") != nullptr || host.ended();
-            });
+            [&] { return listed("LanFrontend") != nullptr || host.ended(); });
         ASSERT_TRUE(found);
         const netplay_host *h = listed("LanFrontend");
         ASSERT_NE(h, nullptr) << app_process::read_file(dir + "/log.txt");

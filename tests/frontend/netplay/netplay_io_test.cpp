@@ -10,6 +10,7 @@
 
 #include "host/services/osd_msg.h"
 #include "netplay_fixture.h"
+#include "support/app_process.h"
 
 #include <log/log.h>
 #include <net/net_socket.h>
@@ -269,13 +270,13 @@ TEST(NetplaySockets, AConnectionBeyondClientNumber31IsRefused)
         netplay_instance_new("127.0.0.1", listening_port(server->listen_fd), "Late", 0);
     ASSERT_NE(client, nullptr);
     struct pollfd pfd = {server->listen_fd, POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 5000), 1);
+    ASSERT_EQ(poll(&pfd, 1, (int)app_process::hang_guard.count()), 1);
     EXPECT_FALSE(netplay_accept_client(server));
     EXPECT_EQ(server->connection_count, (size_t)NETPLAY_MAX_CLIENTS - 1);
     // The refused client sees its connection closed.
     char byte;
     struct pollfd cfd = {client->own_connection.fd, POLLIN, 0};
-    ASSERT_EQ(poll(&cfd, 1, 5000), 1);
+    ASSERT_EQ(poll(&cfd, 1, (int)app_process::hang_guard.count()), 1);
     EXPECT_EQ(
         netplay_buffer_recv(&client->own_connection.recv_buf, client->own_connection.fd, &byte, 1),
         -1);

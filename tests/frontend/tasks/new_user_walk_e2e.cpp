@@ -230,17 +230,21 @@ print('%08x' % zlib.crc32(rom))
     ASSERT_TRUE(press(c, "MENU_A"));
     std::string core = dir + "/cores/walk_vantric.so";
     // The list arrives from the server after the list opened: until its row is there, OK on
-    // "No Entries to Display" does nothing, so OK is pressed until the download is asked for. A
-    // press while the download runs is refused (it is already queued), and one after it would
-    // only put the same core in place again.
-    auto asked = [&] {
-        return read_file(dir + "/server.log").find("GET /walk_vantric.so.zip") != std::string::npos;
-    };
-    for (auto end = std::chrono::steady_clock::now() + app_process::hang_guard; !asked();)
-    {
-        ASSERT_TRUE(std::chrono::steady_clock::now() < end) << read_file(dir + "/server.log");
-        ASSERT_TRUE(press(c, "MENU_A"));
-    }
+    // "No Entries to Display" does nothing. The app says when the fetched list is in place; the
+    // menu builds its rows again in its next frame, so OK is pressed once two of the core's frames
+    // (each behind a menu frame) have run since.
+    ASSERT_TRUE(app_process::wait_for_text(dir + "/log.txt", "Core list in place: 1 cores."))
+        << read_file(dir + "/log.txt");
+    const long listed = c.frame_counter();
+    ASSERT_GE(listed, 0);
+    ASSERT_TRUE(app_process::wait_until([&] { return c.frame_counter() >= listed + 2; }));
+    ASSERT_TRUE(press(c, "MENU_A"));
+    EXPECT_TRUE(app_process::wait_until(
+        [&] {
+            return read_file(dir + "/server.log").find("GET /walk_vantric.so.zip") !=
+                   std::string::npos;
+        }))
+        << read_file(dir + "/server.log");
     EXPECT_TRUE(app_process::wait_until([&] { return exists(core) && read_file(core).size() > 0; }))
         << read_file(dir + "/log.txt");
     EXPECT_EQ(read_file(core), read_file(TESTCORE_PATH));

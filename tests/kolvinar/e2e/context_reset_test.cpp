@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -29,18 +28,17 @@
 #include "support/testroms.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace
 {
 
 using testsupport::testroms_dir;
 
-// A command over the app's UDP interface; its reply, or "" after `wait` (commands such as
-// FULLSCREEN_TOGGLE have none). The app reads its commands once per pass of the run loop; a pass
-// that builds the video driver again or compiles the renderer's programs on a loaded machine takes
-// seconds, so a command whose reply is wanted waits long.
-std::string ask(int port, const std::string &cmd, std::chrono::milliseconds wait = 1s)
+// A command over the app's UDP interface, from a socket of its own (so that no reply can be taken
+// for another's); the reply, or "" when a reply is not wanted (FULLSCREEN_TOGGLE and SCREENSHOT
+// have none) or none came within the hang guard. The app's socket is bound before the test learns
+// its port, so a datagram waits there until the run loop reads it: one send is enough.
+std::string command(int port, const std::string &cmd, bool reply_wanted)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
@@ -50,7 +48,7 @@ std::string ask(int port, const std::string &cmd, std::chrono::milliseconds wait
     sendto(fd, cmd.data(), cmd.size(), 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
     pollfd p = {fd, POLLIN, 0};
     std::string reply;
-    if (poll(&p, 1, static_cast<int>(wait.count())) > 0)
+    if (reply_wanted && poll(&p, 1, static_cast<int>(app_process::hang_guard.count())) > 0)
     {
         char buf[4096];
         ssize_t n = recv(fd, buf, sizeof buf, 0);
@@ -63,8 +61,15 @@ std::string ask(int port, const std::string &cmd, std::chrono::milliseconds wait
     return reply;
 }
 
-// How long a command whose reply is wanted waits for it.
-constexpr std::chrono::milliseconds kReplyWait = 60s;
+std::string ask(int port, const std::string &cmd)
+{
+    return command(port, cmd, true);
+}
+
+void send(int port, const std::string &cmd)
+{
+    command(port, cmd, false);
+}
 
 std::vector<fs::path> pictures_in(const fs::path &dir)
 {
@@ -147,30 +152,28 @@ protected:
         // The command interface binds a port of the system's choice, read back from the app.
         port = (int)command_port_of(*app);
         ASSERT_NE(port, 0) << app_process::read_file(log);
-        ASSERT_TRUE(app_process::wait_for_text(log, reset, 120s)) << app_process::read_file(log);
+        ASSERT_TRUE(app_process::wait_for_text(log, reset)) << app_process::read_file(log);
     }
 
-    // Switches between window and full screen until the core has had its context reset `times`
-    // times in all (each switch builds the video driver again).
-    void switch_until_reset(size_t times)
+    // Switches between window and full screen once and waits until the core has had its context
+    // reset `times` times in all (the switch builds the video driver again, and the core gets the
+    // new context before the pass that read the command ends).
+    void switch_screen_mode(size_t times)
     {
+        send(port, "FULLSCREEN_TOGGLE");
         ASSERT_TRUE(app_process::wait_until(
-            [&]
-            {
-                ask(port, "FULLSCREEN_TOGGLE");
-                return app_process::wait_until(
-                    [&]
-                    { return app_process::count_of(app_process::read_file(log), reset) >= times; },
-                    3s);
-            },
-            120s))
+            [&] {
+                return app_process::count_of(app_process::read_file(log), reset) >= times ||
+                       app->ended();
+            }))
             << app_process::read_file(out);
+        ASSERT_TRUE(app->running()) << app_process::read_file(out);
     }
 
     void stop()
     {
         app->signal(SIGTERM);
-        ASSERT_TRUE(app->wait_exit(120s)) << "still running after 120 s";
+        ASSERT_TRUE(app->wait_exit()) << "still running after the hang guard";
         EXPECT_EQ(app->exit_code(), 0) << app_process::read_file(out);
     }
 
@@ -195,7 +198,7 @@ TEST_F(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
     // on drawing in between.
     for (size_t times = 2; times <= 3; ++times)
     {
-        switch_until_reset(times);
+        switch_screen_mode(times);
         if (HasFatalFailure())
         {
             return;
@@ -203,7 +206,7 @@ TEST_F(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
         // Frames drawn in the new context.
         for (int i = 0; i < 10; ++i)
         {
-            EXPECT_NE(ask(port, "VERSION", kReplyWait), "") << app_process::read_file(out);
+            EXPECT_NE(ask(port, "VERSION"), "") << app_process::read_file(out);
         }
     }
     ASSERT_TRUE(app->running()) << app_process::read_file(out);
@@ -222,10 +225,9 @@ TEST_F(RendererContext, TheRendererFollowsTheFrontendIntoANewContext)
 // fill without a single rectangle.
 //
 // The app's replies do not count the game's frames: while the machine starts, the run loop answers
-// many commands before the game's first frame (the picture came some hundred replies, or a second,
-// after the first one, and later on a loaded machine). So a screenshot is taken after a number of
-// replies, and again after as many more, until it shows the picture, for a bounded number of
-// rounds; after the switch likewise, until the picture is back (the ROM never draws it again).
+// many commands before the game's first frame, and later on a loaded machine. So screenshots are
+// taken one after another until one shows the picture; after the switch likewise, until the
+// picture is back (the ROM never draws it again). Only the hang guard bounds either wait.
 TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
 {
     const fs::path shots =
@@ -243,7 +245,7 @@ TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
     // new file could be read).
     const auto shot = [&]() -> long
     {
-        ask(port, "SCREENSHOT");
+        send(port, "SCREENSHOT");
         long white = -1;
         app_process::wait_until(
             [&]
@@ -260,36 +262,28 @@ TEST_F(RendererContext, AStillPictureComesBackInTheNewContext)
                         }
                     }
                 }
-                return false;
-            },
-            60s);
+                return app->ended();
+            });
         return white;
     };
-    // Screenshots after 30 replies each, until one has at least `least` white pixels or 40 were
-    // taken; the white pixels of the last.
+    // Screenshots until one has at least `least` white pixels (or the app ended); the white pixels
+    // of the last.
     const auto picture_with = [&](long least) -> long
     {
         long white = -1;
-        for (int round = 0; round < 40 && white < least; ++round)
-        {
-            for (int i = 0; i < 30; ++i)
+        app_process::wait_until(
+            [&]
             {
-                if (ask(port, "VERSION", kReplyWait).empty())
-                {
-                    ADD_FAILURE() << "no reply\n" << app_process::read_file(out);
-                    return white;
-                }
-            }
-            white = shot();
-        }
+                white = shot();
+                return white >= least || app->ended();
+            });
         return white;
     };
-    ASSERT_TRUE(app_process::wait_until([&] { return !ask(port, "VERSION").empty(); }, 120s))
-        << app_process::read_file(out);
+    ASSERT_NE(ask(port, "VERSION"), "") << app_process::read_file(out);
     const long before = picture_with(1000);
     ASSERT_GT(before, 1000) << "no textured rectangles on any screenshot";
 
-    switch_until_reset(2);
+    switch_screen_mode(2);
     if (HasFatalFailure())
     {
         return;

@@ -1,6 +1,6 @@
 // Damaged ROM images never hang the programs that run them: kolvinar-run and quorvane_app on
-// kolvinar_core each end a 30-frame run within a few seconds, on every CPU engine. (An optimised
-// build takes well under a second; the deadlines leave room for the sanitizers and a busy machine.)
+// kolvinar_core each end a 30-frame run, on every CPU engine. (An optimised build takes well under
+// a second; a run still going at the hang guard counts as hung.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,7 +75,7 @@ protected:
 
 } // namespace
 
-// The engines of one image run side by side, each child with its own deadline.
+// The engines of one image run side by side, each child waited for up to the hang guard.
 TEST_F(DamagedRoms, KolvinarRunEndsThirtyFramesOnEveryEngine)
 {
     const std::vector<std::string> cpus = {"pure", "cached", "dynarec"};

@@ -224,7 +224,7 @@ TEST_F(CommandInterface, CommandSender)
         0);
     char buf[64] = {0};
     pollfd p = {fd, POLLIN, 0};
-    ASSERT_GT(poll(&p, 1, 3000), 0);
+    ASSERT_GT(poll(&p, 1, (int)app_process::hang_guard.count()), 0);
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     EXPECT_EQ(std::string(buf, (size_t)std::max<ssize_t>(n, 0)), "PAUSE_TOGGLE");
     EXPECT_NE(std::system(

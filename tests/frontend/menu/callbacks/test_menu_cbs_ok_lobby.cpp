@@ -209,13 +209,14 @@ TEST_F(Lobby, LanHostsAreListedBesideTheLobbysRooms)
         ASSERT_TRUE(run()); // the query is out and the lobby answered
         size_t n = 0;
         const netplay_room *rooms = nullptr;
-        for (int i = 0; i < 400 && n < c.lobby_rooms + 1; i++)
-        {
-            netplay_discovery_answer(np, &game);
-            rooms = menu_netplay_rooms(&n);
-            if (n < c.lobby_rooms + 1)
-                poll(nullptr, 0, 5);
-        }
+        // The LAN host answers the query in its frame, and the answer joins the rooms.
+        app_process::wait_until(
+            [&]
+            {
+                netplay_discovery_answer(np, &game);
+                rooms = menu_netplay_rooms(&n);
+                return n >= c.lobby_rooms + 1;
+            });
         ASSERT_EQ(n, c.lobby_rooms + 1);
         const netplay_room &lan = rooms[c.lobby_rooms];
         EXPECT_TRUE(lan.lan);
