@@ -16,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (glsl::storage::parseKeysFile(text, keys))
     {
         size_t n = 0;
-        for (u64 value : keys.keys)
+        for (const glsl::storage::StoredKey &stored : keys.keys)
         {
             if (++n > 256)
                 break;
             Combiner color, alpha;
-            Combiner_Decode(CombinerKey(value, false), color, alpha);
+            Combiner_Decode(CombinerKey(stored.mux, false, stored.options), color, alpha);
         }
     }
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         glsl::storage::ShaderRecord record;
         for (u32 i = 0; i < header.count && reader.readRecord(record); ++i)
         {
-            const CombinerKey key(record.key, false);
+            const CombinerKey key(record.key.mux, false, record.key.options);
             const glsl::CombinerInputs inputs(record.inputs);
             volatile bool sink = key.isRectKey() && inputs.usesTexture() && record.length > 0;
             (void)sink;

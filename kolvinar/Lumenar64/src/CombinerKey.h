@@ -43,6 +43,14 @@ static_assert(sizeof(gDPCombine) == 8, "the combine word is 64 bits");
 class CombinerKey
 {
 public:
+    // Choices a program is built for beyond the combine word (getOptions).
+    enum Option : u32
+    {
+        // A one- or two-cycle draw whose combine reads a texel and whose tiles are sampled at the
+        // nearest texel (texture filter mode 0): its program leaves the filter out.
+        PointSampled = 1,
+    };
+
     CombinerKey()
     {
         m_key.mux = 0;
@@ -53,27 +61,24 @@ public:
     // whether a triangle comes without edge records. Bits 56 and 63 both set (no rectangle has
     // bit 63) mark a triangle with edge records in an anti-aliased draw, whose program counts
     // each pixel's coverage; with bit 58 as well (such a draw is of one or two cycles), one that
-    // also reads the colour buffer's pixel.
-    CombinerKey(u64 mux, bool setModeBits = true);
+    // also reads the colour buffer's pixel. The options of the current state go beside the word.
+    // Without setModeBits the key is the word and the options given (a stored key).
+    CombinerKey(u64 mux, bool setModeBits = true, u32 options = 0);
     CombinerKey(const CombinerKey &other) = default;
     CombinerKey &operator=(const CombinerKey &other) = default;
-    CombinerKey &operator=(u64 mux)
-    {
-        m_key.mux = mux;
-        return *this;
-    }
 
     bool operator==(const CombinerKey &other) const
     {
-        return m_key.mux == other.m_key.mux;
+        return m_key.mux == other.m_key.mux && m_options == other.m_options;
     }
     bool operator!=(const CombinerKey &other) const
     {
-        return m_key.mux != other.m_key.mux;
+        return !(*this == other);
     }
     bool operator<(const CombinerKey &other) const
     {
-        return m_key.mux < other.m_key.mux;
+        return m_key.mux != other.m_key.mux ? m_key.mux < other.m_key.mux
+                                            : m_options < other.m_options;
     }
 
     bool isRectKey() const
@@ -117,9 +122,17 @@ public:
     {
         return ((m_key.mux >> 56) & 0x85) == 0x85;
     }
+    bool isPointSampledKey() const
+    {
+        return (m_options & PointSampled) != 0;
+    }
     u64 getMux() const
     {
         return m_key.mux;
+    }
+    u32 getOptions() const
+    {
+        return m_options;
     }
     const gDPCombine &getCombine() const
     {
@@ -133,4 +146,5 @@ public:
 
 private:
     gDPCombine m_key;
+    u32 m_options = 0;
 };

@@ -1097,16 +1097,45 @@ void PrintTo(const FilterCase &c, std::ostream *os)
     *os << c.what;
 }
 
-class TextureFilters : public ::testing::WithParamInterface<FilterCase>, public RdpRules
+// The RDP's three-point filter (not the standard one) and the 4 x 4 texture of filterTexel16.
+class FilterTexture : public RdpRules
 {
 protected:
-    TextureFilters() : RdpRules(320 * GetParam().scale, 240 * GetParam().scale) {}
+    explicit FilterTexture(unsigned width = 320, unsigned height = 240) : RdpRules(width, height) {}
 
     void SetUp() override
     {
-        bilinearMode = 0; // the RDP's three-point filter, not the standard one
+        bilinearMode = 0;
         RdpRules::SetUp();
     }
+
+    // The clear, then the texture loaded and tiles 0 and 1 set to it.
+    std::vector<Command> textureList()
+    {
+        constexpr u32 kTexture = 0x180000;
+        for (u32 t = 0; t < 4; ++t)
+        {
+            for (u32 s = 0; s < 4; ++s)
+            {
+                r->w16(kTexture + (t * 4 + s) * 2, filterTexel16(s, t));
+            }
+        }
+        std::vector<Command> list = clearList();
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
+                      setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 7), loadTile(7, 0, 0, 3, 3)});
+        for (u32 tile : {0u, 1u})
+        {
+            append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, tile),
+                          setTileSize(tile, 0, 0, 3, 3)});
+        }
+        return list;
+    }
+};
+
+class TextureFilters : public ::testing::WithParamInterface<FilterCase>, public FilterTexture
+{
+protected:
+    TextureFilters() : FilterTexture(320 * GetParam().scale, 240 * GetParam().scale) {}
 };
 
 TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
@@ -1116,22 +1145,7 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
     {
         ASSERT_EQ(DisplayWindow::get().getScaleX(), static_cast<f32>(c.scale));
     }
-    constexpr u32 kTexture = 0x180000;
-    for (u32 t = 0; t < 4; ++t)
-    {
-        for (u32 s = 0; s < 4; ++s)
-        {
-            r->w16(kTexture + (t * 4 + s) * 2, filterTexel16(s, t));
-        }
-    }
-    std::vector<Command> list = clearList();
-    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTexture),
-                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, 7), loadTile(7, 0, 0, 3, 3)});
-    for (u32 tile : {0u, 1u})
-    {
-        append(list,
-               {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0, tile), setTileSize(tile, 0, 0, 3, 3)});
-    }
+    std::vector<Command> list = textureList();
     const u64 mux =
         c.twoCycles ? (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) &
                        kFirstCycle) |
@@ -1164,17 +1178,46 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
 INSTANTIATE_TEST_SUITE_P(Rules, TextureFilters, ::testing::ValuesIn(kFilters),
                          harness::caseName<FilterCase>);
 
+// Draws of one combine whose filters differ take programs of their own (a point-sampled draw's
+// leaves the filter out): in one frame, rectangles point-sampled, filtered, point-sampled again
+// and averaged each show the texels of their own filter.
+TEST_F(FilterTexture, DrawsOfOneCombineTakeTheirOwnFilter)
+{
+    const FilterCase cases[] = {
+        {"point", G_TF_POINT, false, false, 0.25, 0.40625, 0.5, 0.5, 5, 1},
+        {"bilinear", G_TF_BILERP, false, false, 0.25, 0.40625, 0.5, 0.5, 5, 1},
+        {"point again", G_TF_POINT, false, false, 0.25, 0.40625, 0.5, 0.5, 5, 1},
+        {"average", G_TF_AVERAGE, false, false, 0.5, 0.5, 0.5, 0.5, 5, 1},
+    };
+    constexpr s32 y0 = 40, kStep = 20;
+    std::vector<Command> list = textureList();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const FilterCase &c = cases[i];
+        const double x0 = 40 + kStep * static_cast<double>(i);
+        append(list, {rdp::setOtherMode(
+                          harness::kOneCycle | (c.filter << 12) | kTextureFilterNoConvert, 0),
+                      rdp::setCombine(kTexel0Both)});
+        append(list,
+               texRect(false, 0, x0, y0, x0 + c.pixels, y0 + c.pixels, c.s, c.t, c.dsdx, c.dtdy));
+    }
+    draw(list);
+    const Screen screen(320, 240);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const FilterCase &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const s32 x0 = 40 + kStep * static_cast<s32>(i);
+        expectPicture(screen, x0, y0, x0 + c.pixels - 1, y0 + c.pixels - 1,
+                      [&](s32 x, s32 y) { return filteredPixel(c, x - x0, y - y0); });
+    }
+}
+
 // The bilinear filter weighs two texels by the five bits of fraction the 10.5 coordinate holds,
 // however finely the rectangle's steps fall between them: black and white columns under steps of
 // 307/1024 of a texel show the levels of whole 32nds.
-class FilterFractions : public RdpRules
+class FilterFractions : public FilterTexture
 {
-protected:
-    void SetUp() override
-    {
-        bilinearMode = 0;
-        RdpRules::SetUp();
-    }
 };
 
 TEST_F(FilterFractions, BilinearWeightsAreTheCoordinatesFiveBitFraction)

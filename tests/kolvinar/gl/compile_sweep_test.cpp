@@ -112,23 +112,30 @@ protected:
                 for (bool rect : {false, true})
                     for (u32 bilerp : {0u, 1u, 3u})
                         for (u32 table = 0; table < tables; ++table)
-                        {
-                            lookedUp().clear();
-                            const CombinerKey key(
-                                keyOf(word.mux, rect, cycleType, bilerp, table != 0), false);
-                            graphics::CombinerProgram *program = Combiner_Compile(key);
-                            auto *impl = dynamic_cast<glsl::CombinerProgramImpl *>(program);
-                            ASSERT_NE(impl, nullptr);
-                            GLint linked = GL_FALSE;
-                            glGetProgramiv(impl->getProgram(), GL_LINK_STATUS, &linked);
-                            EXPECT_EQ(linked, GL_TRUE)
-                                << label << ": " << word.name << ", cycle type " << cycleType
-                                << (rect ? ", rectangle" : ", triangle") << ", bilinear " << bilerp
-                                << (table != 0 ? ", legacy blender table" : "");
-                            if (linked == GL_TRUE)
-                                checkUniforms(impl->getProgram(), label + ": " + word.name);
-                            delete program;
-                        }
+                            for (u32 options : {0u, u32(CombinerKey::PointSampled)})
+                            {
+                                // Point-sampled draws of one and two cycles have programs of their
+                                // own.
+                                if (options != 0 && cycleType >= 2)
+                                    continue;
+                                lookedUp().clear();
+                                const CombinerKey key(
+                                    keyOf(word.mux, rect, cycleType, bilerp, table != 0), false,
+                                    options);
+                                graphics::CombinerProgram *program = Combiner_Compile(key);
+                                auto *impl = dynamic_cast<glsl::CombinerProgramImpl *>(program);
+                                ASSERT_NE(impl, nullptr);
+                                GLint linked = GL_FALSE;
+                                glGetProgramiv(impl->getProgram(), GL_LINK_STATUS, &linked);
+                                EXPECT_EQ(linked, GL_TRUE)
+                                    << label << ": " << word.name << ", cycle type " << cycleType
+                                    << (rect ? ", rectangle" : ", triangle") << ", bilinear "
+                                    << bilerp << (table != 0 ? ", legacy blender table" : "")
+                                    << (options != 0 ? ", point-sampled" : "");
+                                if (linked == GL_TRUE)
+                                    checkUniforms(impl->getProgram(), label + ": " + word.name);
+                                delete program;
+                            }
         ptrGetUniformLocation = vglGetUniformLocation;
     }
 

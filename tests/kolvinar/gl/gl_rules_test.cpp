@@ -127,16 +127,24 @@ TEST(GLRules, StorageFileNamesAndKeysFiles)
 {
     EXPECT_EQ(glsl::storage::storageFileBaseName("abc", true, "keys"),
               "Lumenar64.ed3dba39.GLES.keys");
-    const std::string text = glsl::storage::formatKeysFile(true, {0x1F00000000000001ull, 5});
-    EXPECT_EQ(text, "0x00000004\n0x00000001\n0x00000002\n0x0000000000000005\n0x1f00000000000001\n");
+    using glsl::storage::StoredKey;
+    // Keys of one word that differ in their options are two keys, each kept with its options.
+    const std::string text =
+        glsl::storage::formatKeysFile(true, {{0x1F00000000000001ull, 0}, {5, 1}, {5, 0}});
+    EXPECT_EQ(text, "0x00000005\n0x00000001\n0x00000003\n0x0000000000000005 0x00000000\n"
+                    "0x0000000000000005 0x00000001\n0x1f00000000000001 0x00000000\n");
     glsl::storage::KeysFile keys;
     ASSERT_TRUE(glsl::storage::parseKeysFile(text, keys));
-    EXPECT_EQ(keys.keys, (std::vector<u64>{5, 0x1F00000000000001ull}));
+    EXPECT_EQ(keys.keys, (std::vector<StoredKey>{{5, 0}, {5, 1}, {0x1F00000000000001ull, 0}}));
     EXPECT_EQ(keys.hwlSupported, 1u);
-    // Another version is refused; a count larger than the keys present reads what is there.
-    EXPECT_FALSE(glsl::storage::parseKeysFile("0x00000003\n0x0\n0x0\n", keys));
-    ASSERT_TRUE(glsl::storage::parseKeysFile("0x4\n0x0\n0xffffffff\n0x10\nrubbish\n0x20\n", keys));
-    EXPECT_EQ(keys.keys, (std::vector<u64>{0x10}));
+    // Another version is refused (the last one's keys had no options); a count larger than the
+    // keys present reads what is there, up to a line that is not a key with its options.
+    EXPECT_FALSE(glsl::storage::parseKeysFile("0x00000004\n0x0\n0x1\n0x10\n", keys));
+    ASSERT_TRUE(glsl::storage::parseKeysFile(
+        "0x5\n0x0\n0xffffffff\n0x10 0x1\n0x11 0x100000000\n0x20 0x0\n", keys));
+    EXPECT_EQ(keys.keys, (std::vector<StoredKey>{{0x10, 1}}));
+    ASSERT_TRUE(glsl::storage::parseKeysFile("0x5\n0x0\n0x2\n0x10\n0x20 0x0\n", keys));
+    EXPECT_TRUE(keys.keys.empty()) << "a key without its options";
     EXPECT_FALSE(glsl::storage::parseKeysFile("", keys));
 }
 
@@ -145,13 +153,15 @@ TEST(GLRules, ShadersFileRecordsAreBounded)
     std::string file = glsl::storage::formatShadersHeader(7, "R", "V");
     file += std::string("\x02\x00\x00\x00", 4);
     const char record[] = "\x01\x00\x00\x00\x00\x00\x00\x00"
+                          "\x01\x00\x00\x00"
                           "\x00\x00\x00\x00"
                           "\x01\x00\x00\x00"
                           "\x03\x00\x00\x00"
                           "abc";
     file.append(record, sizeof(record) - 1);
-    file.append("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\xff\xff\xff\x7f",
-                20);
+    file.append("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00"
+                "\xff\xff\xff\x7f",
+                24);
     glsl::storage::ShadersFileReader reader(file.data(), file.size());
     glsl::storage::ShadersHeader header;
     ASSERT_TRUE(reader.readHeader(header));
@@ -160,7 +170,7 @@ TEST(GLRules, ShadersFileRecordsAreBounded)
     EXPECT_EQ(header.count, 2u);
     glsl::storage::ShaderRecord rec;
     ASSERT_TRUE(reader.readRecord(rec));
-    EXPECT_EQ(rec.key, 1u);
+    EXPECT_EQ(rec.key, (glsl::storage::StoredKey{1, 1}));
     EXPECT_EQ(std::string(rec.binary, rec.length), "abc");
     EXPECT_FALSE(reader.readRecord(rec)) << "a length past the end of the file";
 }

@@ -194,22 +194,26 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
         fs::create_directory(other);
     EXPECT_EQ(CombinerInfo::get().getShadersLoaded(), 0u);
     drawStoredRows();
-    std::vector<u64> keys;
+    std::vector<CombinerKey> keys;
     for (const auto &entry : CombinerInfo::get().getCombiners())
-        keys.push_back(entry.first.getMux());
+        keys.push_back(entry.first);
     ASSERT_GE(keys.size(), 2u + std::size(kStoredRows) - 1);
+    // The rows sample their textures at the nearest texel: the textured ones' keys say so.
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                            [](const CombinerKey &key) { return key.isPointSampledKey(); }));
     const std::string renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
     const std::string version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     stopRun();
 
     // The keys file, line by line.
-    std::string expected = "0x00000004\n0x00000001\n";
+    std::string expected = "0x00000005\n0x00000001\n";
     char line[40];
     std::snprintf(line, sizeof(line), "0x%08zx\n", keys.size());
     expected += line;
-    for (u64 key : keys)
+    for (const CombinerKey &key : keys)
     {
-        std::snprintf(line, sizeof(line), "0x%016" PRIx64 "\n", key);
+        std::snprintf(line, sizeof(line), "0x%016" PRIx64 " 0x%08x\n", key.getMux(),
+                      key.getOptions());
         expected += line;
     }
     EXPECT_EQ(readFile(shadersFolder() / fileName("keys")), expected);
@@ -225,14 +229,15 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
     ASSERT_EQ(shaders.substr(16 + r, v), version);
     ASSERT_EQ(le32(shaders, 16 + r + v), keys.size());
     size_t at = 20 + r + v;
-    for (u64 key : keys)
+    for (const CombinerKey &key : keys)
     {
-        ASSERT_LE(at + 20, shaders.size());
+        ASSERT_LE(at + 24, shaders.size());
         const u64 stored = u64(le32(shaders, at)) | (u64(le32(shaders, at + 4)) << 32);
-        EXPECT_EQ(stored, key);
-        const u32 length = le32(shaders, at + 16);
+        EXPECT_EQ(stored, key.getMux());
+        EXPECT_EQ(le32(shaders, at + 8), key.getOptions());
+        const u32 length = le32(shaders, at + 20);
         EXPECT_GT(length, 0u);
-        at += 20 + length;
+        at += 24 + length;
     }
     EXPECT_EQ(at, shaders.size());
     for (const auto &e : fs::directory_iterator(shadersFolder()))
@@ -302,7 +307,7 @@ TEST_F(ShaderStorage, DamagedFilesFallBackToTheKeysAndAreRewritten)
         std::string data;
     };
     std::string flipped = pristine;
-    flipped[records + 20 + le32(pristine, records + 16) / 2] ^= 0x5A;
+    flipped[records + 24 + le32(pristine, records + 20) / 2] ^= 0x5A;
     std::string truncated = pristine.substr(0, pristine.size() - 10);
     // A stored version that is only the beginning of the running driver's.
     const std::string version = pristine.substr(16 + r, v);

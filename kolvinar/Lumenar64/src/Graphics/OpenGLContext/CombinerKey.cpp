@@ -5,11 +5,32 @@
 #include "GraphicsDrawer.h"
 #include "gDP.h"
 
-CombinerKey::CombinerKey(u64 mux, bool setModeBits)
+namespace
+{
+
+// Whether a field of the combine word selects a texel (or its alpha): the fields' codes as
+// Combiner_Decode expands them.
+bool readsTexel(const gDPCombine &c)
+{
+    const auto texel = [](unsigned code) { return code == 1 || code == 2; };
+    const auto texelOrAlpha = [](unsigned code)
+    { return code == 1 || code == 2 || code == 8 || code == 9; };
+    return texel(c.saRGB0) || texel(c.sbRGB0) || texelOrAlpha(c.mRGB0) || texel(c.aRGB0) ||
+           texel(c.saA0) || texel(c.sbA0) || texel(c.mA0) || texel(c.aA0) || texel(c.saRGB1) ||
+           texel(c.sbRGB1) || texelOrAlpha(c.mRGB1) || texel(c.aRGB1) || texel(c.saA1) ||
+           texel(c.sbA1) || texel(c.mA1) || texel(c.aA1);
+}
+
+} // namespace
+
+CombinerKey::CombinerKey(u64 mux, bool setModeBits, u32 options)
 {
     m_key.mux = mux;
     if (!setModeBits)
+    {
+        m_options = options;
         return;
+    }
     // Bits 56-63 of a stored combine word are zero; the mode bits go there.
     m_key.mux &= 0x00FFFFFFFFFFFFFFull;
     u64 mode = CombinerInfo::get().isRectMode() ? 1u : 0u;
@@ -29,6 +50,11 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits)
     if (!rect && edges && gDPCountsCoverage())
         mode |= gDPCoverageFetched() ? 0x85 : 0x81;
     m_key.mux |= mode << 56;
+    // Programs of untextured combines serve every filter mode: only a combine that reads a texel
+    // is told apart by its draw's filter.
+    if (gDP.otherMode.cycleType < 2 && gDP.otherMode.textureFilter == G_TF_POINT &&
+        readsTexel(m_key))
+        m_options |= PointSampled;
 }
 
 bool CombinerKey::read(std::istream &in)

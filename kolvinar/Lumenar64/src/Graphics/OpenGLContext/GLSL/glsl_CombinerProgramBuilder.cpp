@@ -156,8 +156,11 @@ struct CombinerProgramBuilder::Parts
         shaderN64DepthRender;
     std::string callN64Depth, renderTarget, headerCalcLight, shaderCalcLight;
     // Texture parts: the engine, the filters and readers, multisampled and copy-mode readers, LOD.
-    std::string textureEngine, textureEngineTex0, textureEngineTex1;
-    std::string texFilterFunctions, yuvFunctions, readTexMS, readTexCopyMode, mipmap;
+    // The Point twins serve the keys of point-sampled draws: the engine computes only the nearest
+    // texel's coordinates, and readTex fetches it without the filter.
+    std::string textureEngine, textureEnginePoint, textureEngineTex0, textureEngineTex1;
+    std::string texFilterFunctions, texPointFunctions, yuvFunctions, readTexMS, readTexCopyMode,
+        mipmap;
 };
 
 namespace
@@ -307,7 +310,7 @@ std::string vertexTriangleText(const opengl::GLInfo &glinfo, bool textured)
     {
         s += "  highp vec2 texCoord = aTexCoord * uTexScale;\n"
              "  if (uTexturePersp == 0 && aModify[2] == 0.0) texCoord *= 0.5;\n";
-        s += cacheTexCoordsText("vTexCoord");
+        s += cacheTexCoordsText("vTexCoord", true);
         s += "  vLodTexCoord = texCoord;\n";
     }
     s += "  if (aModify != vec4(0.0)) {\n"
@@ -837,7 +840,7 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
 void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
     const bool gles2 = glinfo.isGLES2;
-    p.textureEngine =
+    const std::string engineCommon =
         "uniform highp vec2 uTexSize0;\nuniform highp vec2 uTexSize1;\n"
         "uniform highp vec2 uTexRange0;\nuniform highp vec2 uTexRange1;\n"
         "uniform highp vec2 uTexOrigin0;\nuniform highp vec2 uTexOrigin1;\n"
@@ -855,41 +858,38 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
         "  highp float ds = floor(tc.s / size.s);\n"
         "  highp float dt = floor((tc.t + ds) / size.t);\n"
         "  return vec2(tc.s - ds * size.s, tc.t + ds - dt * size.t);\n}\n";
+    p.textureEngine = p.textureEnginePoint = engineCommon;
     for (int i = 0; i < 2; ++i)
     {
         const std::string n = std::to_string(i);
-        p.textureEngine += "void textureEngine" + n +
-                           "(in highp vec2 tcIn, out highp vec2 tcData[5])\n{\n"
-                           // A coordinate shifted left keeps 16 bits: where the tile gives a
-                           // range, it wraps into it around the tile's origin.
-                           "  highp vec2 texCoord = tcIn;\n"
-                           "  highp vec2 range = max(uTexRange" +
-                           n +
-                           ", vec2(1.0));\n"
-                           "  texCoord += step(1.0, uTexRange" +
-                           n + ") * (mod(texCoord + uTexOrigin" + n +
-                           " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n +
-                           " - texCoord);\n"
-                           "  highp vec2 tcBase = floor(texCoord);\n"
-                           "  highp vec2 tc00 = clampWrapMirror(tcBase, uTexWrap" +
-                           n + ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n +
-                           ", uTexMirrorEn" + n +
-                           ");\n"
-                           "  highp vec2 tc11 = clampWrapMirror(tcBase + vec2(1.0), uTexWrap" +
-                           n + ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n +
-                           ", uTexMirrorEn" + n +
-                           ");\n"
-                           "  tcData[0] = wrap2D(tc00, uTexSize" +
-                           n +
-                           ");\n"
-                           "  tcData[3] = wrap2D(tc11, uTexSize" +
-                           n +
-                           ");\n"
-                           "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
-                           "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
-                           // The filter weighs the texels by the five bits of fraction that
-                           // the 10.5 coordinate holds.
-                           "  tcData[4] = floor((texCoord - tcBase) * 32.0) / 32.0;\n}\n";
+        const std::string head = "void textureEngine" + n +
+                                 "(in highp vec2 tcIn, out highp vec2 tcData[5])\n{\n"
+                                 // A coordinate shifted left keeps 16 bits: where the tile gives a
+                                 // range, it wraps into it around the tile's origin.
+                                 "  highp vec2 texCoord = tcIn;\n"
+                                 "  highp vec2 range = max(uTexRange" +
+                                 n +
+                                 ", vec2(1.0));\n"
+                                 "  texCoord += step(1.0, uTexRange" +
+                                 n + ") * (mod(texCoord + uTexOrigin" + n +
+                                 " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n +
+                                 " - texCoord);\n"
+                                 "  highp vec2 tcBase = floor(texCoord);\n"
+                                 "  highp vec2 tc00 = clampWrapMirror(tcBase, uTexWrap" +
+                                 n + ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n +
+                                 ", uTexMirrorEn" + n + ");\n";
+        const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
+        p.textureEnginePoint += head + nearestCoords + "}\n";
+        p.textureEngine +=
+            head + "  highp vec2 tc11 = clampWrapMirror(tcBase + vec2(1.0), uTexWrap" + n +
+            ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n + ", uTexMirrorEn" + n +
+            ");\n" + nearestCoords + "  tcData[3] = wrap2D(tc11, uTexSize" + n +
+            ");\n"
+            "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
+            "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
+            // The filter weighs the texels by the five bits of fraction that the 10.5 coordinate
+            // holds.
+            "  tcData[4] = floor((texCoord - tcBase) * 32.0) / 32.0;\n}\n";
     }
     p.textureEngineTex0 = "  textureEngine0(vTexCoord0, tcData0); \n";
     p.textureEngineTex1 = "  textureEngine1(vTexCoord1, tcData1); \n";
@@ -897,20 +897,19 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     const bool standard = config.texture.bilinearMode == 1;
     const bool halos = config.texture.enableHalosRemoval != 0 && !gles2;
     std::string fetch, premultiply, unpremultiply;
+    std::string nearest;
     if (gles2)
     {
-        p.texFilterFunctions =
-            "highp vec2 currentTextureSize() { return nCurrentTile == 0 ? uTextureSize[0] : "
-            "uTextureSize[1]; }\n"
-            "highp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
-            "  return texture2D(tex, (tcData[0] + 0.5) / currentTextureSize());\n}\n";
+        nearest = "highp vec2 currentTextureSize() { return nCurrentTile == 0 ? uTextureSize[0] : "
+                  "uTextureSize[1]; }\n"
+                  "highp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+                  "  return texture2D(tex, (tcData[0] + 0.5) / currentTextureSize());\n}\n";
         fetch = "texture2D(tex, (tcData[K] + 0.5) / currentTextureSize())";
     }
     else
     {
-        p.texFilterFunctions =
-            "highp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
-            "  return texelFetch(tex, ivec2(tcData[0]), 0);\n}\n";
+        nearest = "highp vec4 texNearest(in sampler2D tex, in highp vec2 tcData[5])\n{\n"
+                  "  return texelFetch(tex, ivec2(tcData[0]), 0);\n}\n";
         fetch = "texelFetch(tex, ivec2(tcData[K]), 0)";
     }
     // The filter takes the first texel from its caller, which fetches it for the nearest texel
@@ -945,22 +944,20 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
     if (halos)
         filter += "  if (uEnableAlphaTest == 1 && result.a > 0.0) result.rgb /= result.a;\n";
     filter += "  return result;\n}\n";
-    p.texFilterFunctions += filter;
-    p.texFilterFunctions +=
-        "highp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int fbMonochrome, "
-        "in lowp int fbFixedAlpha)\n{\n"
-        "  highp vec4 texColor";
-    if (!gles2)
-        p.texFilterFunctions +=
-            " = texelFetch(tex, fbMonochrome == 3 ? ivec2(gl_FragCoord.xy) : ivec2(tcData[0]), "
-            "0);\n"
-            "  if (fbMonochrome != 3 && uTextureFilterMode != 0) texColor = texFilter(tex, tcData, "
-            "texColor);\n";
-    else
-        p.texFilterFunctions +=
-            " = texNearest(tex, tcData);\n"
-            "  if (uTextureFilterMode != 0) texColor = texFilter(tex, tcData, texColor);\n";
-    p.texFilterFunctions += readTexBody(glinfo, "", false);
+    const std::string readTex =
+        std::string("highp vec4 readTex(in sampler2D tex, in highp vec2 tcData[5], in lowp int "
+                    "fbMonochrome, in lowp int fbFixedAlpha)\n{\n"
+                    "  highp vec4 texColor") +
+        (gles2 ? " = texNearest(tex, tcData);\n"
+               : " = texelFetch(tex, fbMonochrome == 3 ? ivec2(gl_FragCoord.xy) : "
+                 "ivec2(tcData[0]), 0);\n");
+    const std::string filterCall =
+        gles2 ? "  if (uTextureFilterMode != 0) texColor = texFilter(tex, tcData, texColor);\n"
+              : "  if (fbMonochrome != 3 && uTextureFilterMode != 0) texColor = texFilter(tex, "
+                "tcData, texColor);\n";
+    const std::string body = readTexBody(glinfo, "", false);
+    p.texFilterFunctions = nearest + filter + readTex + filterCall + body;
+    p.texPointFunctions = nearest + readTex + body;
 
     // The texture filter's conversion (tiles the key marks as unfiltered): of the texel it fetches,
     // or with convert set of the first cycle's texel. A YUV texel comes from the fetch as
@@ -1501,6 +1498,12 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     const bool planeTexCoords = T && C < 2 && !R && !key.isEdgeFreeKey() &&
                                 hasEdgeCoverage(m_glInfo) && m_glInfo.edgePlanes != 0;
 
+    // A point-sampled draw's program leaves out the filter, its call and the coordinates and
+    // fractions only the filter reads (level-of-detail programs filter their levels whatever the
+    // mode).
+    const bool point = key.isPointSampledKey() && C < 2;
+    const bool pointEngine = point && !L;
+
     const bool fetched = key.isCoverageFetchedKey() && C <= 1 && !legacy;
     if (fetched)
     {
@@ -1526,7 +1529,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         // Functions are defined here, ahead of main, so they need no separate declarations.
         if (ms && (C >= 2 || g_textureConvert.useTextureFiltering()))
             out << p.readTexMS;
-        out << p.textureEngine;
+        out << (pointEngine ? p.textureEnginePoint : p.textureEngine);
         if (m_glInfo.isGLES2)
             out << "uniform highp vec2 uTextureSize[2];\n";
         if (L)
@@ -1535,7 +1538,7 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         {
             out << "uniform lowp ivec2 uTextureFormat;\n";
             if (g_textureConvert.useTextureFiltering())
-                out << p.texFilterFunctions;
+                out << (point ? p.texPointFunctions : p.texFilterFunctions);
             if (g_textureConvert.useYUVCoversion())
                 out << p.yuvFunctions;
         }
@@ -1554,8 +1557,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
                 : key.isCoverageCountedKey() ? p.edgeCountedFunctions
                                              : p.edgeCornerFunctions);
         if (planeTexCoords)
-            out << edgeTextureFunctions(out.str().find("uniform lowp int uTextureFilterMode;") ==
-                                        std::string::npos);
+            out << edgeTextureFunctions(!point,
+                                        out.str().find("uniform lowp int uTextureFilterMode;") ==
+                                            std::string::npos);
         out << (C == 1   ? p.fragmentMain2CycleEdges.text()
                 : C >= 2 ? p.fragmentMainReachEdges.text()
                          : p.fragmentMainEdges.text());

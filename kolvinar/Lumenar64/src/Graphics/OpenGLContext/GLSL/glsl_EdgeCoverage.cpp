@@ -116,7 +116,7 @@ std::string edgePlanesFunctions(u32 planes)
 
 } // namespace
 
-std::string edgeTextureFunctions(bool declareFilterMode)
+std::string edgeTextureFunctions(bool filtered, bool declareFilterMode)
 {
     // floor(a / b) for b from 1 to 32767 and |a| up to 2^30, without an integer division: a float
     // quotient (within 2^7 of the true one), a second from the remainder, and the last step.
@@ -126,7 +126,7 @@ std::string edgeTextureFunctions(bool declareFilterMode)
     std::string s =
         "uniform highp vec2 uTexScale;\nuniform highp vec2 uTexOffset[2];\n"
         "uniform highp vec2 uCacheScale[2];\nuniform highp vec2 uCacheOffset[2];\n" +
-        std::string(declareFilterMode ? "uniform lowp int uTextureFilterMode;\n" : "") +
+        std::string(filtered && declareFilterMode ? "uniform lowp int uTextureFilterMode;\n" : "") +
         "uniform highp vec2 uCacheShiftScale[2];\nuniform lowp ivec2 uCacheFrameBuffer;\n"
         "highp int edgeDivide(highp int a, highp int b)\n{\n"
         "  highp int q = int(floor(float(a) / float(b)));\n"
@@ -143,19 +143,21 @@ std::string edgeTextureFunctions(bool declareFilterMode)
         "-32768, 32767);\n"
         "  }\n"
         "  highp vec2 texCoord = vec2(st) * (1.0 / 32.0) * uTexScale;\n";
-    return s + cacheTexCoordsText("tc") + "}\n";
+    return s + cacheTexCoordsText("tc", filtered) + "}\n";
 }
 
-std::string cacheTexCoordsText(const std::string &out)
+std::string cacheTexCoordsText(const std::string &out, bool filtered)
 {
     std::string s;
     for (int i = 0; i < 2; ++i)
     {
         const std::string n = std::to_string(i);
         s += "  highp vec2 cacheTc" + n + " = texCoord * uCacheShiftScale[" + n +
-             "] - uTexOffset[" + n + "] + uCacheOffset[" + n +
-             "];\n  if (uTextureFilterMode != 0 && uCacheFrameBuffer[" + n + "] != 0) cacheTc" + n +
-             " -= vec2(0.5);\n  " + out + n + " = cacheTc" + n + " * uCacheScale[" + n + "];\n";
+             "] - uTexOffset[" + n + "] + uCacheOffset[" + n + "];\n";
+        if (filtered)
+            s += "  if (uTextureFilterMode != 0 && uCacheFrameBuffer[" + n + "] != 0) cacheTc" + n +
+                 " -= vec2(0.5);\n";
+        s += "  " + out + n + " = cacheTc" + n + " * uCacheScale[" + n + "];\n";
     }
     return s;
 }

@@ -47,12 +47,14 @@ std::string edgePrimColor();
 // For textured programs: edgeTexCoords() (with the texture uniforms it reads), which takes the
 // texture coordinates of a record with texture planes from edgeStwz, and the lines of main (after
 // the shade) that make the texture engine read them in place of the primitives' coordinates.
-// declareFilterMode: the program has not declared uTextureFilterMode before.
-std::string edgeTextureFunctions(bool declareFilterMode);
+// filtered: the program may filter (a point-sampled draw's never moves a cached frame buffer's
+// coordinates by the filter's half texel); declareFilterMode: the program has not declared
+// uTextureFilterMode before.
+std::string edgeTextureFunctions(bool filtered, bool declareFilterMode);
 std::string edgeTexCoordsCall();
 // The lines that take texCoord (texels of the tile, after its scale) to the two tiles' places in
 // their cached textures: out + "0" and out + "1" (the vertex shader's outputs, edgeTexCoords' own).
-std::string cacheTexCoordsText(const std::string &out);
+std::string cacheTexCoordsText(const std::string &out, bool filtered);
 
 // uEdgeSamples: the samples a pixel of the draw buffer, 0 for a draw without edge records; and
 // uEdgeScreen: the window position of the buffer's origin and the samples a window pixel along x

@@ -145,10 +145,10 @@ std::string ShaderStorage::getStorageFileName(const char *extension) const
 
 bool ShaderStorage::_saveCombinerKeys(const graphics::Combiners &combiners) const
 {
-    std::vector<u64> keys;
+    std::vector<storage::StoredKey> keys;
     keys.reserve(combiners.size());
     for (const auto &entry : combiners)
-        keys.push_back(entry.first.getMux());
+        keys.push_back({entry.first.getMux(), entry.first.getOptions()});
     return writeWholeFile(getStorageFileName("keys"),
                           storage::formatKeysFile(GBI.isHWLSupported(), keys));
 }
@@ -213,7 +213,7 @@ bool ShaderStorage::_loadFromShaders(graphics::Combiners &combiners)
                 ok = false;
                 break;
             }
-            const CombinerKey key(record.key, false);
+            const CombinerKey key(record.key.mux, false, record.key.options);
             const CombinerInputs inputs(record.inputs);
             const GLuint program = opengl::FunctionWrapper::wrCreateProgram();
             Utils::locateAttributes(program, key.isRectKey(), inputs.usesTexture());
@@ -276,9 +276,10 @@ bool ShaderStorage::_loadFromCombinerKeys(graphics::Combiners &combiners)
     {
         Progress progress(kLoadFormat, keys.keys.size());
         size_t done = 0;
-        for (u64 value : keys.keys)
+        for (const storage::StoredKey &stored : keys.keys)
         {
-            graphics::CombinerProgram *program = Combiner_Compile(CombinerKey(value, false));
+            graphics::CombinerProgram *program =
+                Combiner_Compile(CombinerKey(stored.mux, false, stored.options));
             program->update(true);
             if (!CombinerProgramImpl::isLinked(program))
             {

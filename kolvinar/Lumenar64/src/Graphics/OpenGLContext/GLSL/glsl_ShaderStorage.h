@@ -34,7 +34,7 @@ private:
     bool _loadFromShaders(graphics::Combiners &combiners);
 
     const u32 m_formatVersion = storage::kShadersFormatVersion;
-    const u32 m_keysFormatVersion = 4;
+    const u32 m_keysFormatVersion = storage::kKeysFormatVersion;
     const opengl::GLInfo &m_glinfo;
     opengl::CachedUseProgram *m_useProgram;
 };

@@ -55,7 +55,7 @@ std::string storageFileBaseName(const char *romName, bool gles, const char *exte
     return buffer;
 }
 
-std::string formatKeysFile(bool hwlSupported, std::vector<u64> keys)
+std::string formatKeysFile(bool hwlSupported, std::vector<StoredKey> keys)
 {
     std::sort(keys.begin(), keys.end());
     std::string out;
@@ -66,9 +66,9 @@ std::string formatKeysFile(bool hwlSupported, std::vector<u64> keys)
     out += line;
     std::snprintf(line, sizeof(line), "0x%08zx\n", keys.size());
     out += line;
-    for (u64 key : keys)
+    for (const StoredKey &key : keys)
     {
-        std::snprintf(line, sizeof(line), "0x%016" PRIx64 "\n", key);
+        std::snprintf(line, sizeof(line), "0x%016" PRIx64 " 0x%08x\n", key.mux, key.options);
         out += line;
     }
     return out;
@@ -77,18 +77,24 @@ std::string formatKeysFile(bool hwlSupported, std::vector<u64> keys)
 namespace
 {
 
-// One hexadecimal number ("0x" optional) on its own line.
-bool readHexLine(const std::string &text, size_t &pos, u64 &value)
+// The next line, without its line end and trailing blanks; false at the end of the text.
+bool readLine(const std::string &text, size_t &pos, std::string &line)
 {
     if (pos >= text.size())
         return false;
     size_t end = text.find('\n', pos);
     if (end == std::string::npos)
         end = text.size();
-    std::string line = text.substr(pos, end - pos);
+    line = text.substr(pos, end - pos);
     pos = end + 1;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
         line.pop_back();
+    return true;
+}
+
+// One hexadecimal number of up to 16 digits ("0x" optional), the whole of the text.
+bool parseHex(const std::string &line, u64 &value)
+{
     size_t start = 0;
     if (line.size() >= 2 && line[0] == '0' && (line[1] == 'x' || line[1] == 'X'))
         start = 2;
@@ -113,6 +119,29 @@ bool readHexLine(const std::string &text, size_t &pos, u64 &value)
     return true;
 }
 
+// One hexadecimal number on its own line.
+bool readHexLine(const std::string &text, size_t &pos, u64 &value)
+{
+    std::string line;
+    return readLine(text, pos, line) && parseHex(line, value);
+}
+
+// A key's line: the combine word, one space, the options (32 bits).
+bool readKeyLine(const std::string &text, size_t &pos, StoredKey &key)
+{
+    std::string line;
+    if (!readLine(text, pos, line))
+        return false;
+    const size_t space = line.find(' ');
+    u64 mux = 0, options = 0;
+    if (space == std::string::npos || !parseHex(line.substr(0, space), mux) ||
+        !parseHex(line.substr(space + 1), options) || options > 0xFFFFFFFFull)
+        return false;
+    key.mux = mux;
+    key.options = u32(options);
+    return true;
+}
+
 } // namespace
 
 bool parseKeysFile(const std::string &text, KeysFile &out)
@@ -131,9 +160,10 @@ bool parseKeysFile(const std::string &text, KeysFile &out)
     out.keys.clear();
     for (u64 i = 0; i < count; ++i)
     {
-        if (!readHexLine(text, pos, value))
+        StoredKey key;
+        if (!readKeyLine(text, pos, key))
             break;
-        out.keys.push_back(value);
+        out.keys.push_back(key);
     }
     return true;
 }
@@ -192,16 +222,17 @@ bool ShadersFileReader::readHeader(ShadersHeader &header)
 
 bool ShadersFileReader::readRecord(ShaderRecord &record)
 {
-    u32 low = 0, high = 0, inputs = 0, length = 0;
-    if (!readU32(low) || !readU32(high) || !readU32(inputs) || !readU32(record.binaryFormat) ||
-        !readU32(length))
+    u32 low = 0, high = 0, options = 0, inputs = 0, length = 0;
+    if (!readU32(low) || !readU32(high) || !readU32(options) || !readU32(inputs) ||
+        !readU32(record.binaryFormat) || !readU32(length))
         return false;
     if (s32(length) < 0)
         return false;
     const char *binary = nullptr;
     if (!readBytes(length, binary))
         return false;
-    record.key = u64(low) | (u64(high) << 32);
+    record.key.mux = u64(low) | (u64(high) << 32);
+    record.key.options = options;
     record.inputs = s32(inputs);
     record.binary = binary;
     record.length = length;

@@ -36,23 +36,42 @@ namespace storage
 // 0x3E: the edge walk and the planes divide by the sample count in one way for every count, and
 // triangles take their shade from the record's planes by the corner rule, from the vertices by
 // the reach rule.
-constexpr u32 kShadersFormatVersion = 0x3E;
-constexpr u32 kKeysFormatVersion = 4;
+// 0x3F: a record's key carries the key's options (point-sampled draws' programs leave the texture
+// filter out).
+constexpr u32 kShadersFormatVersion = 0x3F;
+// 5: each key's line holds the combine word and the key's options.
+constexpr u32 kKeysFormatVersion = 5;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
 u64 MurmurHash64A(const void *key, size_t length, u64 seed);
 // "Lumenar64.<hash>.<GLES|OpenGL>.<extension>" for a ROM name.
 std::string storageFileBaseName(const char *romName, bool gles, const char *extension);
 
+// A program's stored identity (CombinerKey): the combine word with its mode bits, and the options.
+struct StoredKey
+{
+    u64 mux = 0;
+    u32 options = 0;
+    bool operator==(const StoredKey &other) const
+    {
+        return mux == other.mux && options == other.options;
+    }
+    bool operator<(const StoredKey &other) const
+    {
+        return mux != other.mux ? mux < other.mux : options < other.options;
+    }
+};
+
 struct KeysFile
 {
     u32 version = 0;
     u32 hwlSupported = 0;
-    std::vector<u64> keys;
+    std::vector<StoredKey> keys;
 };
 
-// The file's text: version, hardware-lighting flag, count, then the keys in ascending order.
-std::string formatKeysFile(bool hwlSupported, std::vector<u64> keys);
+// The file's text: version, hardware-lighting flag, count, then the keys in ascending order, a
+// line each: the combine word and the options, in hexadecimal, a space between.
+std::string formatKeysFile(bool hwlSupported, std::vector<StoredKey> keys);
 // False when the version line cannot be read or names another version; otherwise the keys up
 // to the count, or up to the first line that is not a key.
 bool parseKeysFile(const std::string &text, KeysFile &out);
@@ -66,9 +85,10 @@ struct ShadersHeader
     u32 count = 0;
 };
 
+// In the file: the key's word and options, the inputs, the binary's format and length, the binary.
 struct ShaderRecord
 {
-    u64 key = 0;
+    StoredKey key;
     s32 inputs = 0;
     u32 binaryFormat = 0;
     const char *binary = nullptr;
