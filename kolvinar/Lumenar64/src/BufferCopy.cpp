@@ -56,12 +56,11 @@ bool isSkip<f32>(f32 _value, f32 _skip)
     return _value == _skip || std::isnan(_value);
 }
 
-} // namespace
-
-template <typename TSrc, typename TDst>
+// Writes converted pixels into RDRAM from a block of source rows (shared by the colour and depth
+// copies): convert(value, x, y) gives a pixel's word. Returns the number of pixels written.
+template <typename TDst, typename TSrc, typename TConvert>
 u32 writeToRdram(const TSrc *_src, u32 _width, u32 _height, u32 _count, u32 _startAddress,
-                 u32 _bufStartAddress, u32 _sizeCode, TSrc _skip,
-                 TDst (*_converter)(TSrc, u32, u32))
+                 u32 _bufStartAddress, u32 _sizeCode, TSrc _skip, const TConvert &_convert)
 {
     if (_width == 0 || _height == 0 || _count == 0)
     {
@@ -81,31 +80,31 @@ u32 writeToRdram(const TSrc *_src, u32 _width, u32 _height, u32 _count, u32 _sta
     u32 written = 0;
     for (u32 y = 0; y < _height && written < count; ++y)
     {
-        for (u32 x = col; x < _width && written < count; ++x)
+        const u32 end = std::min<u64>(_width, col + static_cast<u64>(count - written));
+        const TSrc *row = _src + static_cast<size_t>(y) * _width;
+        // The row's pixels that lie inside RDRAM; the copy ends at the first that does not.
+        const u64 room =
+            guest::rdramFits(address, 0) ? (static_cast<u64>(RDRAMSize) - address) / pixelBytes : 0;
+        const u32 last = static_cast<u32>(std::min<u64>(end, col + room));
+        for (u32 x = col; x < last; ++x, address += pixelBytes)
         {
-            if (!guest::rdramFits(address, pixelBytes))
-            {
-                return written;
-            }
-            const TSrc v = _src[static_cast<size_t>(y) * _width + x];
+            const TSrc v = row[x];
             if (!isSkip(v, _skip))
             {
-                storePixel<TDst>(address, _converter(v, x, y));
+                storePixel<TDst>(address, _convert(v, x, y));
             }
-            address += pixelBytes;
-            ++written;
+        }
+        written += last - col;
+        if (last < end)
+        {
+            return written;
         }
         col = 0;
     }
     return written;
 }
 
-template u32 writeToRdram<u32, u32>(const u32 *, u32, u32, u32, u32, u32, u32, u32,
-                                    u32 (*)(u32, u32, u32));
-template u32 writeToRdram<u32, u16>(const u32 *, u32, u32, u32, u32, u32, u32, u32,
-                                    u16 (*)(u32, u32, u32));
-template u32 writeToRdram<f32, u16>(const f32 *, u32, u32, u32, u32, u32, u32, f32,
-                                    u16 (*)(f32, u32, u32));
+} // namespace
 
 // ---- Colour buffer to RDRAM ----
 
@@ -148,15 +147,52 @@ u32 convert32(u32 c, u32, u32)
     return (r << 24) | (g << 16) | (b << 8) | a;
 }
 
-u16 convert16(u32 c, u32 x, u32 y)
+// A 16-bit pixel from an RGBA8 one, dithered as the RDRAM image dithering option says; the
+// settings are read once for a copy rather than at each pixel.
+struct Rgba16Converter
 {
-    return ColorBufferToRDRAM::_RGBAtoRGBA16(c, x, y);
-}
+    Rgba16Converter(bool coverage, u32 noiseLayer) : coverage(coverage)
+    {
+        mode = config.generalEmulation.rdramImageDitheringMode;
+        plain = (config.generalEmulation.enableDitheringPattern != 0 &&
+                 config.frameBufferEmulation.nativeResFactor == 1) ||
+                mode == Config::bdmDisable || mode > Config::bdmBlueNoise;
+        noise = blueNoiseTex() + (noiseLayer & 7) * 64 * 64 * 3;
+    }
 
-u16 convert16Coverage(u32 c, u32 x, u32 y)
-{
-    return ColorBufferToRDRAM::_RGBAtoRGBA16(c, x, y, true);
-}
+    u16 operator()(u32 c, u32 x, u32 y) const
+    {
+        s32 r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+        const u32 a = coverage ? c >> 31 : (c >> 24) != 0 ? 1 : 0;
+        if (!plain)
+        {
+            if (mode == Config::bdmBayer || mode == Config::bdmMagicSquare)
+            {
+                const s32 t = mode == Config::bdmBayer ? thresholdMapBayer[x & 3][y & 3]
+                                                       : thresholdMapMagicSquare[x & 3][y & 3];
+                r += t;
+                g += t;
+                b += t;
+            }
+            else
+            {
+                const s8 *e = noise + ((x & 63) * 64 + (y & 63)) * 3;
+                r += e[0];
+                g += e[1];
+                b += e[2];
+            }
+            r = std::clamp(r, 0, 255);
+            g = std::clamp(g, 0, 255);
+            b = std::clamp(b, 0, 255);
+        }
+        return static_cast<u16>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | a);
+    }
+
+    bool coverage;
+    bool plain;
+    u32 mode;
+    const s8 *noise;
+};
 
 // The bytes of an 8-bit image's lines y0 .. y0 + lines - 1 (count of them from startAddress): each
 // that the buffer object holds otherwise than it was known was drawn since, and goes to RDRAM, an
@@ -221,35 +257,7 @@ void scaledColumns(const FrameBuffer &buffer, u32 &x0, u32 &x1)
 
 u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y, bool _coverage)
 {
-    s32 r = _c & 0xFF, g = (_c >> 8) & 0xFF, b = (_c >> 16) & 0xFF;
-    const u32 a = _coverage ? _c >> 31 : (_c >> 24) != 0 ? 1 : 0;
-    const u32 mode = config.generalEmulation.rdramImageDitheringMode;
-    const bool plain = (config.generalEmulation.enableDitheringPattern != 0 &&
-                        config.frameBufferEmulation.nativeResFactor == 1) ||
-                       mode == Config::bdmDisable || mode > Config::bdmBlueNoise;
-    if (!plain)
-    {
-        if (mode == Config::bdmBayer || mode == Config::bdmMagicSquare)
-        {
-            const s32 t = mode == Config::bdmBayer ? thresholdMapBayer[x & 3][y & 3]
-                                                   : thresholdMapMagicSquare[x & 3][y & 3];
-            r += t;
-            g += t;
-            b += t;
-        }
-        else
-        {
-            const s8 *e =
-                blueNoiseTex() + ((m_blueNoiseIdx & 7) * 64 * 64 + (x & 63) * 64 + (y & 63)) * 3;
-            r += e[0];
-            g += e[1];
-            b += e[2];
-        }
-        r = std::clamp(r, 0, 255);
-        g = std::clamp(g, 0, 255);
-        b = std::clamp(b, 0, 255);
-    }
-    return static_cast<u16>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | a);
+    return Rgba16Converter(_coverage, m_blueNoiseIdx)(_c, x, y);
 }
 
 ColorBufferToRDRAM &ColorBufferToRDRAM::get()
@@ -465,15 +473,15 @@ void ColorBufferToRDRAM::_writePixels(FrameBuffer &buffer, const u8 *pixels, u32
     }
     if (buffer.m_size == G_IM_SIZ_32b)
     {
-        writeToRdram<u32, u32>(reinterpret_cast<const u32 *>(pixels), buffer.m_width, lines, count,
-                               startAddress, buffer.m_startAddress, buffer.m_size, 0u, convert32);
+        writeToRdram<u32>(reinterpret_cast<const u32 *>(pixels), buffer.m_width, lines, count,
+                          startAddress, buffer.m_startAddress, buffer.m_size, 0u, convert32);
     }
     else if (buffer.m_size == G_IM_SIZ_16b)
     {
         ++m_blueNoiseIdx;
-        writeToRdram<u32, u16>(reinterpret_cast<const u32 *>(pixels), buffer.m_width, lines, count,
-                               startAddress, buffer.m_startAddress, buffer.m_size, 0u,
-                               buffer.m_coverageKept ? convert16Coverage : convert16);
+        writeToRdram<u16>(reinterpret_cast<const u32 *>(pixels), buffer.m_width, lines, count,
+                          startAddress, buffer.m_startAddress, buffer.m_size, 0u,
+                          Rgba16Converter(buffer.m_coverageKept, m_blueNoiseIdx));
     }
     else if (buffer.m_size == G_IM_SIZ_8b)
     {
@@ -917,8 +925,8 @@ bool DepthBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress)
     }
 
     const u32 count = fits ? (_endAddress - _startAddress) >> 1 : width * lines;
-    writeToRdram<f32, u16>(depth.data(), width, rows, count, _startAddress, pDepthBuffer->m_address,
-                           G_IM_SIZ_16b, 2.0f, convertDepth);
+    writeToRdram<u16>(depth.data(), width, rows, count, _startAddress, pDepthBuffer->m_address,
+                      G_IM_SIZ_16b, 2.0f, convertDepth);
     pDepthBuffer->m_cleared = false;
     if (FrameBuffer *pDepthFrame = frameBufferList().findBuffer(pDepthBuffer->m_address))
     {

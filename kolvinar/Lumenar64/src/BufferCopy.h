@@ -111,10 +111,3 @@ private:
     };
     Uploaded m_uploaded;
 };
-
-// Writes converted pixels into RDRAM from a block of source rows (shared by the colour and depth
-// copies). Returns the number of pixels written.
-template <typename TSrc, typename TDst>
-u32 writeToRdram(const TSrc *_src, u32 _width, u32 _height, u32 _count, u32 _startAddress,
-                 u32 _bufStartAddress, u32 _sizeCode, TSrc _skip,
-                 TDst (*_converter)(TSrc, u32, u32));
