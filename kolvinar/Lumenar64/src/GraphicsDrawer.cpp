@@ -300,8 +300,7 @@ void GraphicsDrawer::drawDMATriangles(u32 numVtx)
     g_debugger.addTriangles(params);
     m_dmaVerticesNum = 0;
     m_dmaEdges.clear();
-    m_edgeDepthSpans.clear();
-    m_edgeDepthQuads.clear();
+    clearEdgeDepthSpans();
     if (fbEmulation())
     {
         _drawTrianglesBookkeeping(renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
@@ -321,8 +320,7 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     {
         m_dmaVerticesNum = 0;
         m_dmaEdges.clear();
-        m_edgeDepthSpans.clear();
-        m_edgeDepthQuads.clear();
+        clearEdgeDepthSpans();
         return;
     }
     const u32 clipRatio = gSP.clipRatio;
@@ -403,8 +401,7 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     }
     m_dmaEdges.clear();
     m_dmaPlanes.clear();
-    m_edgeDepthSpans.clear();
-    m_edgeDepthQuads.clear();
+    clearEdgeDepthSpans();
     m_drawEdges = false;
     gSP.changed |= CHANGED_GEOMETRYMODE;
     gSP.clipRatio = clipRatio;
@@ -1067,8 +1064,7 @@ void GraphicsDrawer::_initData()
     m_heldModify = 0;
     m_dmaVerticesNum = 0;
     m_dmaEdges.clear();
-    m_edgeDepthSpans.clear();
-    m_edgeDepthQuads.clear();
+    clearEdgeDepthSpans();
     m_modifyVertices = 0;
     m_dataInited = true;
 }

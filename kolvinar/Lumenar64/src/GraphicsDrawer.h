@@ -135,6 +135,12 @@ public:
     {
         return m_edgeDepthQuads;
     }
+    // Both of a draw's span lists emptied, when the draw is done or dropped.
+    void clearEdgeDepthSpans()
+    {
+        m_edgeDepthSpans.clear();
+        m_edgeDepthQuads.clear();
+    }
     // The samples a pixel along each axis at which RDP triangles are drawn into the buffer: its
     // scale, 1-8.
     static u32 edgeSamples(const FrameBuffer *pBuffer);

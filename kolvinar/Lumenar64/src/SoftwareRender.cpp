@@ -345,6 +345,14 @@ void Rasterize(vertexi *vtx, int vertices, int dzdx)
     }
 }
 
+// Whether the draw's depth goes into the depth image in RDRAM by this render.
+bool writesDepth()
+{
+    return depthBufferList().getCurrent() != nullptr &&
+           config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
+           gDP.otherMode.depthUpdate != 0;
+}
+
 // A triangle's facing (its first three vertices, as the screen takes them) and whether the
 // geometry mode culls it.
 bool culled(const vertexclip *v, bool &forward)
@@ -392,10 +400,7 @@ void rasterizeUnclipped(const vertexclip (&v)[3], bool forward)
 
 f32 renderDepthSpans(const DepthSpan *spans, u32 count)
 {
-    const bool writeDepth =
-        depthBufferList().getCurrent() != nullptr &&
-        config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
-        gDP.otherMode.depthUpdate != 0;
+    const bool writeDepth = writesDepth();
     f32 maxY = 0.0f;
     for (u32 i = 0; i < count; ++i)
     {
@@ -436,10 +441,7 @@ f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numE
     {
         return 0.0f;
     }
-    const bool writeDepth =
-        depthBufferList().getCurrent() != nullptr &&
-        config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender &&
-        gDP.otherMode.depthUpdate != 0;
+    const bool writeDepth = writesDepth();
     const auto &vp = gSP.viewport;
     f32 maxY = 0.0f;
     vertexclip vclip[48];

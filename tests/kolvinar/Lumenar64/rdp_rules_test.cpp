@@ -2412,29 +2412,38 @@ INSTANTIATE_TEST_SUITE_P(Rules, GouraudTriangles, ::testing::ValuesIn(kGouraud),
 class GouraudTrianglesAtTwiceTheResolution : public GouraudTriangles
 {
 protected:
-    GouraudTrianglesAtTwiceTheResolution() : GouraudTriangles(640, 480) {}
+    explicit GouraudTrianglesAtTwiceTheResolution(unsigned n = 2)
+        : GouraudTriangles(320 * n, 240 * n), m_samples(static_cast<s32>(n))
+    {
+    }
+
+    void expectTheShadeOfEachSample()
+    {
+        ASSERT_EQ(DisplayWindow::get().getScaleX(), static_cast<f32>(m_samples));
+        expectShade(m_samples);
+    }
+
+    const s32 m_samples;
 };
 
 TEST_P(GouraudTrianglesAtTwiceTheResolution, ShowTheShadeOfEachSample)
 {
-    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
-    expectShade(2);
+    expectTheShadeOfEachSample();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GouraudTrianglesAtTwiceTheResolution, ::testing::ValuesIn(kGouraud),
                          harness::caseName<GouraudCase>);
 
 // At three samples a pixel the planes' steps between a pixel's samples are divided by 3 exactly.
-class GouraudTrianglesAtThreeTimesTheResolution : public GouraudTriangles
+class GouraudTrianglesAtThreeTimesTheResolution : public GouraudTrianglesAtTwiceTheResolution
 {
 protected:
-    GouraudTrianglesAtThreeTimesTheResolution() : GouraudTriangles(960, 720) {}
+    GouraudTrianglesAtThreeTimesTheResolution() : GouraudTrianglesAtTwiceTheResolution(3) {}
 };
 
 TEST_P(GouraudTrianglesAtThreeTimesTheResolution, ShowTheShadeOfEachSample)
 {
-    ASSERT_EQ(DisplayWindow::get().getScaleX(), 3.0f);
-    expectShade(3);
+    expectTheShadeOfEachSample();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GouraudTrianglesAtThreeTimesTheResolution,
