@@ -608,8 +608,10 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
         }
         const window_bench::CpuUse before = window_bench::pinned_use();
         const Split a = split_run(dir, mode, r.path, mode.short_run);
+        const window_bench::CpuUse between = window_bench::pinned_use();
         const Split b = split_run(dir, mode, r.path, mode.long_run);
-        const std::string stolen = window_bench::steal(before, window_bench::pinned_use());
+        const window_bench::CpuUse after = window_bench::pinned_use();
+        const std::string stolen = window_bench::steal(before, after);
         if (!a.ok || !b.ok || b.frames <= a.frames)
         {
             std::printf("%s: split not measured (see %s)\n", r.label.c_str(),
@@ -626,10 +628,16 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
             std::snprintf(per_pixel, sizeof(per_pixel), "%.0f pixels, %.1f ns a pixel", pixels / n,
                           gl / pixels * 1e9);
         }
+        // The time the pinned cores ran over the extra frames (every thread of the stack, the X
+        // server's too), which the hypervisor's share does not lengthen as it does the others.
+        const double busy = ((after.running - between.running) -
+                             (between.running - before.running)) /
+                            double(::sysconf(_SC_CLK_TCK));
         std::printf("%s: %.2f ms a frame: core %.2f, renderer CPU %.2f, GL %.2f (%s), "
-                    "presentation %.2f (%s)\n",
+                    "presentation %.2f; the cores ran %.2f ms a frame (%s)\n",
                     r.label.c_str(), loop * ms, core * ms, cpu * ms, gl * ms, per_pixel,
-                    std::max(0.0, loop - run + picture) * ms, stolen.c_str());
+                    std::max(0.0, loop - run + picture) * ms, std::max(0.0, busy) * ms,
+                    stolen.c_str());
     }
 }
 
