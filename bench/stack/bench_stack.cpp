@@ -630,9 +630,9 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
         }
         // The time the pinned cores ran over the extra frames (every thread of the stack, the X
         // server's too), which the hypervisor's share does not lengthen as it does the others.
-        const double busy = ((after.running - between.running) -
-                             (between.running - before.running)) /
-                            double(::sysconf(_SC_CLK_TCK));
+        const double busy =
+            ((after.running - between.running) - (between.running - before.running)) /
+            double(::sysconf(_SC_CLK_TCK));
         std::printf("%s: %.2f ms a frame: core %.2f, renderer CPU %.2f, GL %.2f (%s), "
                     "presentation %.2f; the cores ran %.2f ms a frame (%s)\n",
                     r.label.c_str(), loop * ms, core * ms, cpu * ms, gl * ms, per_pixel,
