@@ -90,17 +90,23 @@ void drawDepthTriangle(Renderer &r)
     gSP1Triangle(0, 1, 2);
 }
 
-// A red square at 10..49 in one-cycle mode (its colour from the primitive colour), then a full
-// sync, which copies the colour buffer back to RDRAM.
-void drawRedSquare(Renderer &r)
+// A rectangle in one-cycle mode (its colour from the primitive colour) in a colour image of the
+// size given, then a full sync, which copies the colour buffer back to RDRAM.
+void drawPrimRectangle(Renderer &r, u32 size, u32 colour, u32 ulx, u32 uly, u32 lrx, u32 lry)
 {
-    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, size, 320, kColour),
                          rdp::setScissor(0, 0, 320, 240),
                          rdp::setOtherMode(harness::kOneCycle, 0),
                          rdp::setCombine(0x00FFFFFFFFFDF6FBull),
-                         {0xFA000000u, 0xFF0000FFu},
-                         rdp::fillRect(10, 10, 49, 49),
+                         {0xFA000000u, colour},
+                         rdp::fillRect(ulx, uly, lrx, lry),
                          rdp::fullSync()});
+}
+
+// A red square at 10..49 in a 16-bit image.
+void drawRedSquare(Renderer &r)
+{
+    drawPrimRectangle(r, G_IM_SIZ_16b, 0xFF0000FFu, 10, 10, 49, 49);
 }
 
 // A bilinear texture rectangle of 8 x 8 pixels at (ulx, uly), two pixels a texel, from a 4 x 4
@@ -223,13 +229,7 @@ TEST_F(RendererOnGL, CopyWithoutDrawingWritesWhatTheScaledCopyWrites)
 // RDRAM keeps the word it has, also beside drawn pixels in the same group of four columns.
 TEST_F(RendererOnGL, ThirtyTwoBitCopyWritesTheDrawnWordsAndKeepsTheOthers)
 {
-    r->rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
-                          rdp::setScissor(0, 0, 320, 240),
-                          rdp::setOtherMode(harness::kOneCycle, 0),
-                          rdp::setCombine(0x00FFFFFFFFFDF6FBull),
-                          {0xFA000000u, 0x123456FFu},
-                          rdp::fillRect(37, 4, 42, 8),
-                          rdp::fullSync()});
+    drawPrimRectangle(*r, G_IM_SIZ_32b, 0x123456FFu, 37, 4, 42, 8);
     const auto word = [&](u32 x, u32 y) { return r->r32(kColour + (y * 320 + x) * 4); };
     std::vector<u32> drawn;
     for (u32 y = 0; y < 12; ++y)
