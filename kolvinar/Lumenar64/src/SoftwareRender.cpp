@@ -294,23 +294,24 @@ void Rasterize(vertexi *vtx, int vertices, int dzdx)
             // Kept in 64 bits: a triangle seen nearly edge-on has a depth slope that runs past
             // the range of an int within a span; its depth index is clamped below.
             s64 z = static_cast<s64>(left_z) + imul16((x1 << 16) - left_x, dzdx);
-            for (int k = 0; k < count && k < 4096; ++k)
+            // The span's pixels that lie in RDRAM (at or after its start, with the whole word of
+            // depth inside it) are one run of its columns k0 .. k1 - 1.
+            const s64 n = std::min(count, 4096);
+            const s64 p0 = row + x1;
+            const s64 room = static_cast<s64>(RDRAMSize) - base - 2;
+            const s64 lastP = room >= 0 ? room / 2 : -1;
+            const s64 k0 = std::clamp<s64>(-p0, 0, n);
+            const s64 k1 = std::clamp<s64>(lastP - p0 + 1, k0, n);
+            z += k0 * dzdx;
+            for (s64 k = k0; k < k1; ++k, z += dzdx)
             {
-                const s64 p = row + x1 + k;
-                if (p >= 0)
+                const u32 address = base + 2 * static_cast<u32>(p0 + k);
+                const int idx = static_cast<int>(std::clamp<s64>(z / 8192, 0, 0x3FFFF));
+                const u16 code = depthTableWord(static_cast<u32>(idx));
+                if (code < guest::rdramHalf(address))
                 {
-                    const u64 address = static_cast<u64>(base) + 2 * static_cast<u64>(p);
-                    if (guest::rdramFits(address, 2))
-                    {
-                        const int idx = static_cast<int>(std::clamp<s64>(z / 8192, 0, 0x3FFFF));
-                        const u16 code = depthTableWord(static_cast<u32>(idx));
-                        if (code < guest::rdramHalf(static_cast<u32>(address)))
-                        {
-                            guest::rdramSetHalf(static_cast<u32>(address), code);
-                        }
-                    }
+                    guest::rdramSetHalf(address, code);
                 }
-                z += dzdx;
             }
         }
         ++y;
