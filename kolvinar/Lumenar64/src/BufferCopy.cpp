@@ -72,6 +72,8 @@ struct Convert32
     }
 };
 
+struct Rgba16Converter;
+
 // One row's pixels x0 .. x1 - 1 from address on, all inside RDRAM, as storePixel writes them. When
 // the RDRAM mask keeps such an address as it is (its size a power of two), the row is written
 // through one pointer: 32-bit words in order, 16-bit pixels in the halfword order of a word. A
@@ -126,13 +128,33 @@ void writeRow(const TSrc *_row, u32 _x0, u32 _x1, u32 _y, u32 _address, TSrc _sk
     else
     {
         u16 *halves = reinterpret_cast<u16 *>(RDRAM);
-        for (u32 x = _x0; x < _x1; ++x, _address += sizeof(TDst))
+        for (u32 x = _x0; x < _x1;)
         {
+#if defined(__SSE2__)
+            // The colour copy eight pixels at a time from a column that starts a group of eight
+            // and a whole word of RDRAM on.
+            if constexpr (std::is_same_v<TConvert, Rgba16Converter>)
+            {
+                if (_skip == 0 && (x & 7) == 0 && (_address & 3) == 0 && x + 8 <= _x1)
+                {
+                    const u32 end =
+                        _convert.writeEights(_row, x, _x1, _y, halves + (_address >> 1));
+                    _address += (end - x) * sizeof(TDst);
+                    x = end;
+                    if (x >= _x1)
+                    {
+                        break;
+                    }
+                }
+            }
+#endif
             const TSrc v = _row[x];
             if (!isSkip(v, _skip))
             {
                 halves[(_address ^ 2u) >> 1] = static_cast<TDst>(_convert(v, x, _y));
             }
+            ++x;
+            _address += sizeof(TDst);
         }
     }
 }
@@ -258,6 +280,71 @@ struct Rgba16Converter
         }
         return static_cast<u16>(((r >> 3) << 11) | ((g >> 3) << 6) | ((b >> 3) << 1) | a);
     }
+
+#if defined(__SSE2__)
+    // Pixels x .. of a row eight at a time, as operator() converts them, into the RDRAM halfwords
+    // from words on (x a multiple of eight, words on a whole word of RDRAM); a pixel of 0 keeps
+    // the halfword RDRAM holds. Returns the first column not written: x itself where the
+    // dithering takes a threshold matrix.
+    u32 writeEights(const u32 *row, u32 x, u32 x1, u32 y, u16 *words) const
+    {
+        if (!plain && (mode == Config::bdmBayer || mode == Config::bdmMagicSquare))
+        {
+            return x;
+        }
+        // The row's noise by column (x & 63), red, green and blue apart.
+        alignas(16) s16 offsets[3][64] = {};
+        if (!plain)
+        {
+            for (u32 c = 0; c < 64; ++c)
+            {
+                const s8 *e = noise + (c * 64 + (y & 63)) * 3;
+                offsets[0][c] = e[0];
+                offsets[1][c] = e[1];
+                offsets[2][c] = e[2];
+            }
+        }
+        const __m128i byte = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+        const __m128i top = _mm_set1_epi16(255), one = _mm_set1_epi32(1);
+        const auto channel = [&](__m128i lo, __m128i hi, int shift, const s16 *offset)
+        {
+            const __m128i c = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), byte),
+                                              _mm_and_si128(_mm_srli_epi32(hi, shift), byte));
+            if (plain)
+            {
+                return _mm_srli_epi16(c, 3);
+            }
+            const __m128i moved =
+                _mm_add_epi16(c, _mm_load_si128(reinterpret_cast<const __m128i *>(offset)));
+            return _mm_srli_epi16(_mm_min_epi16(_mm_max_epi16(moved, zero), top), 3);
+        };
+        const auto alpha = [&](__m128i v)
+        {
+            return coverage ? _mm_srli_epi32(v, 31)
+                            : _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(v, 24), zero), one);
+        };
+        for (; x + 8 <= x1; x += 8, words += 8)
+        {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x + 4));
+            const u32 c = x & 63;
+            const __m128i r = channel(lo, hi, 0, offsets[0] + c);
+            const __m128i g = channel(lo, hi, 8, offsets[1] + c);
+            const __m128i b = channel(lo, hi, 16, offsets[2] + c);
+            __m128i out = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi16(r, 11), _mm_slli_epi16(g, 6)),
+                _mm_or_si128(_mm_slli_epi16(b, 1), _mm_packs_epi32(alpha(lo), alpha(hi))));
+            __m128i keep = _mm_packs_epi32(_mm_cmpeq_epi32(lo, zero), _mm_cmpeq_epi32(hi, zero));
+            // The two pixels of a word lie in it high half first.
+            out = _mm_shufflehi_epi16(_mm_shufflelo_epi16(out, 0xB1), 0xB1);
+            keep = _mm_shufflehi_epi16(_mm_shufflelo_epi16(keep, 0xB1), 0xB1);
+            const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i *>(words));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(words),
+                             _mm_or_si128(_mm_and_si128(keep, held), _mm_andnot_si128(keep, out)));
+        }
+        return x;
+    }
+#endif
 
     bool coverage;
     bool plain;

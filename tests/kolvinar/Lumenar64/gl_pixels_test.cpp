@@ -268,6 +268,45 @@ TEST_F(RendererOnGL, ThirtyTwoBitCopyWritesTheDrawnWordsAndKeepsTheOthers)
     EXPECT_GT(kept, 0u) << "no kept word shared a group of four with a drawn one";
 }
 
+// A 16-bit buffer reaches RDRAM as each pixel's RGBA5551 word with the blue-noise dither the
+// copy's layer gives it at its column and line, and where it holds nothing RDRAM keeps its word:
+// a rectangle whose columns start and end within groups of eight, in a colour the noise moves.
+TEST_F(RendererOnGL, SixteenBitCopyWritesEachPixelsDitheredWordAndKeepsTheOthers)
+{
+    config.generalEmulation.rdramImageDitheringMode = Config::bdmBlueNoise;
+    drawPrimRectangle(*r, G_IM_SIZ_16b, 0x8347C5FFu, 3, 2, 61, 9);
+    FrameBuffer *buffer = frameBufferList().findBuffer(kColour);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->m_scale, 1.0f);
+    std::vector<u32> drawn(320 * 12);
+    gfxContext.bindFramebuffer(graphics::bufferTarget::READ_FRAMEBUFFER, buffer->m_FBO);
+    opengl::FunctionWrapper::wrPixelStorei(GL_PACK_ALIGNMENT, 1);
+    opengl::FunctionWrapper::wrReadPixels(0, 0, 320, 12, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data());
+    for (u32 i = 0; i < drawn.size(); ++i)
+    {
+        r->w16(kColour + i * 2, 0x1235);
+    }
+    ASSERT_TRUE(ColorBufferToRDRAM::get().copyToRDRAM(kColour, true));
+    u32 misses = 0, dithered = 0;
+    for (u32 y = 0; y < 12; ++y)
+    {
+        for (u32 x = 0; x < 72; ++x)
+        {
+            const u32 c = drawn[y * 320 + x];
+            const u16 want = c != 0 ? ColorBufferToRDRAM::_RGBAtoRGBA16(c, x, y) : 0x1235;
+            dithered += want != 0x1235 && want != ColorBufferToRDRAM::_RGBAtoRGBA16(c, 0, 0);
+            if (colourAt(x, y) != want && ++misses <= 5)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << colourAt(x, y)
+                              << ", expected " << want;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+    EXPECT_GT(dithered, 0u) << "the noise moved no pixel's word";
+    EXPECT_NE(colourAt(3, 2), 0x1235) << "the rectangle drew nothing";
+}
+
 // A 16-bit fill word of two different pixels: even columns take the high half, odd ones the low
 // half, on the screen as in RDRAM, whichever parity the rectangle starts on.
 TEST_F(RendererOnGL, FillWordOfTwoPixelsAlternatesByColumn)
