@@ -3343,6 +3343,37 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
                          harness::caseName<AlphaCompareCase>);
 
+// Draws of one combine with the alpha compare off and on take programs of their own (a program
+// leaves the compare out where its draw does not compare): in one picture, an alpha under the
+// blend alpha is drawn where the compare is off and left out where it is on.
+TEST_F(AlphaSquares, DrawsOfOneCombineCompareAsTheirOwnModeSays)
+{
+    const u64 primAlpha =
+        combineCycles({kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3},
+                      {kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3});
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setCombine(primAlpha),
+                  {0xFA000000u, 0xFF8000u << 8 | 0x40},
+                  {0xF9000000u, 0x80},
+                  rdp::setOtherMode(harness::kOneCycle, 0),
+                  rdp::fillRect(x0, y0, x0 + 16, y0 + 16),
+                  rdp::setOtherMode(harness::kOneCycle, 1),
+                  rdp::fillRect(x0 + 32, y0, x0 + 48, y0 + 16)});
+    draw(list);
+    const Screen screen(320, 240);
+    u32 drawnOff = 0, drawnOn = 0;
+    for (s32 y = y0; y < y0 + 16; ++y)
+    {
+        for (s32 x = x0; x < x0 + 16; ++x)
+        {
+            drawnOff += channelDistance(screen.at(u32(x), u32(y)), 0xFF8000u) <= 1;
+            drawnOn += screen.at(u32(x + 32), u32(y)) != 0;
+        }
+    }
+    EXPECT_EQ(drawnOff, 16u * 16u) << "the square drawn without the compare";
+    EXPECT_EQ(drawnOn, 0u) << "the square whose alpha the compare fails";
+}
+
 // The alpha dither moves the alpha before the compare takes it: by 7/255 (t - 1/2), t being the
 // pixel's threshold in [0, 1). The pattern (alpha dither 0) is the magic square's where the colour
 // dither is the magic square or noise, the Bayer matrix's where it is the Bayer matrix or none;

@@ -1,6 +1,7 @@
 #include "CombinerKey.h"
 
 #include "Combiner.h"
+#include "Config.h"
 #include "DisplayWindow.h"
 #include "GraphicsDrawer.h"
 #include "gDP.h"
@@ -55,6 +56,33 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits, u32 options)
     if (gDP.otherMode.cycleType < 2 && gDP.otherMode.textureFilter == G_TF_POINT &&
         readsTexel(m_key))
         m_options |= PointSampled;
+    // The blender, dither and alpha compare of the programs that emulate the blender themselves
+    // (not the legacy table's, nor those that blend with the pixel they read).
+    const bool legacy = (mode & 0x20) != 0, fetched = (mode & 0x85) == 0x85;
+    if (gDP.otherMode.cycleType < 2 && !legacy && !fetched)
+        m_options |= drawModes();
+}
+
+u32 CombinerKey::drawModes()
+{
+    u32 options = DrawModes;
+    gDPBlenderCycle cycles[2];
+    gDPProgramBlender(cycles);
+    const u32 count = gDP.otherMode.cycleType == 1 ? 2 : 1;
+    for (u32 i = 0; i < count; ++i)
+    {
+        const gDPBlenderCycle &c = cycles[i];
+        // A cycle that does not blend passes P: the other selectors are left out of the key.
+        const u32 field = c.blends ? 1 | c.p << 1 | c.a << 3 | c.m << 5 | c.b << 7 : c.p << 1;
+        options |= field << kBlendCycleShift[i];
+    }
+    // Under the hack that makes the blending's reading of memory follow the current program's
+    // texture use, the dither depends on the program chosen: the program then reads its uniform.
+    if ((config.generalEmulation.hacks & HACK_BLAST) == 0)
+        options |= u32(gDPDither16() + 2) << kDither16Shift;
+    if ((gDP.otherMode.alphaCompare & 1) != 0)
+        options |= kAlphaCompareBit;
+    return options;
 }
 
 bool CombinerKey::read(std::istream &in)

@@ -360,22 +360,29 @@ std::string vertexEndText(const opengl::GLInfo &glinfo)
 // ones): x0 ^ y0, x0 ^ y1, x1 ^ y1 for the magic square and x0 ^ y0, y1, x1 ^ y1 for the Bayer
 // matrix, worked out at once in place of a table look-up for each pixel. With c = 8 a + r and d
 // whole numbers, a + (r > d) is floor((c + 7 - d) / 8). A program whose mode dithers without
-// noise leaves the noise out: a software rasteriser would fetch it for every pixel.
-std::string rdpColor16Function(bool noise)
+// noise leaves the noise out: a software rasteriser would fetch it for every pixel. mode is the
+// dither mode's expression: the uniform, or the mode a key compiles in (its choices fold away).
+std::string rdpColor16Function(bool noise, const std::string &mode = "uDither16")
 {
-    return std::string("void rdpColor16(inout highp vec3 color)\n{\n"
-                       "  if (uDither16 < 0) return;\n"
-                       "  highp vec3 c = color * 255.0 + 0.5;\n"
-                       "  c = floor(c);\n"
-                       "  highp float d = 7.0;\n"
-                       "  if (uDither16 < 2) {\n"
-                       "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
-                       "    highp ivec2 h = p >> 1;\n"
-                       "    highp int t = ((p.x ^ p.y) & 1) << 2 | (h.x ^ h.y);\n"
-                       "    d = float(t | (uDither16 == 0 ? (p.x ^ h.y) & 1 : h.y) << 1);\n") +
-           (noise ? "  } else if (uDither16 == 2) {\n"
-                    "    d = min(floor(snoise() * 8.0), 7.0);\n"
-                  : "") +
+    return "void rdpColor16(inout highp vec3 color)\n{\n"
+           "  if (" +
+           mode +
+           " < 0) return;\n"
+           "  highp vec3 c = color * 255.0 + 0.5;\n"
+           "  c = floor(c);\n"
+           "  highp float d = 7.0;\n"
+           "  if (" +
+           mode +
+           " < 2) {\n"
+           "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
+           "    highp ivec2 h = p >> 1;\n"
+           "    highp int t = ((p.x ^ p.y) & 1) << 2 | (h.x ^ h.y);\n"
+           "    d = float(t | (" +
+           mode + " == 0 ? (p.x ^ h.y) & 1 : h.y) << 1);\n" +
+           (noise ? "  } else if (" + mode +
+                        " == 2) {\n"
+                        "    d = min(floor(snoise() * 8.0), 7.0);\n"
+                  : std::string()) +
            "  }\n"
            "  highp vec3 q = min(floor((c + (7.0 - d)) * 0.125), 31.0);\n"
            "  color = (q * 8.0 + floor(q * 0.25)) / 255.0;\n"
@@ -404,13 +411,14 @@ std::string tableBlenderCycle(const std::string &n)
 // The same cycle with each input selected: P and M from the input colour, 0 (the frame buffer's
 // colour is not read), the blend colour and the fog colour; A from the input alpha, the fog
 // colour's alpha, the shade alpha and 0; B from 1 - A, 1, 1 and 0.
-std::string selectBlenderCycle(const std::string &n)
+// sel holds the selectors' expressions (P, A, M, B) and blends whether the cycle blends: the
+// uniforms, or the values a key compiles in, whose choices fold away.
+std::string selectBlenderCycle(const std::string (&sel)[4], const std::string &blends)
 {
-    const std::string mux = "uBlendMux" + n;
     return "  {\n"
            "    lowp int s0 = " +
-           mux + "[0], s1 = " + mux + "[1], s2 = " + mux + "[2], s3 = " + mux +
-           "[3];\n"
+           sel[0] + ", s1 = " + sel[1] + ", s2 = " + sel[2] + ", s3 = " + sel[3] +
+           ";\n"
            "    highp vec3 p = s0 == 0 ? clampedColor.rgb : s0 == 2 ? uBlendColor.rgb : s0 == 3 ? "
            "uFogColor.rgb : vec3(0.0);\n"
            "    highp vec3 m = s2 == 0 ? clampedColor.rgb : s2 == 2 ? uBlendColor.rgb : s2 == 3 ? "
@@ -420,8 +428,37 @@ std::string selectBlenderCycle(const std::string &n)
            "    highp float b = s3 == 0 ? 1.0 - a : s3 == 3 ? 0.0 : 1.0;\n"
            "    highp vec3 sum = p * a + m * b;\n"
            "    highp vec3 blended = clamp(sum, 0.0, 1.0);\n"
-           "    clampedColor.rgb = uForceBlendCycle" +
-           n + " != 0 ? blended : p;\n  }\n";
+           "    clampedColor.rgb = " +
+           blends + " ? blended : p;\n  }\n";
+}
+
+std::string selectBlenderCycle(const std::string &n)
+{
+    const std::string mux = "uBlendMux" + n;
+    return selectBlenderCycle({mux + "[0]", mux + "[1]", mux + "[2]", mux + "[3]"},
+                              "uForceBlendCycle" + n + " != 0");
+}
+
+// A key's compiled blender (CombinerKey::DrawModes): each cycle with its selectors as constants (a
+// cycle that passes its input colour is left out), then the alpha the last cycle leaves, which is
+// the shade alpha where that cycle blends by it.
+std::string compiledBlender(const CombinerKey &key, u32 cycles)
+{
+    std::string s;
+    for (u32 i = 0; i < cycles; ++i)
+    {
+        const bool blends = key.blendCycleBlends(i);
+        if (!blends && key.blendCycleSelector(i, 0) == 0)
+            continue;
+        std::string sel[4];
+        for (u32 k = 0; k < 4; ++k)
+            sel[k] = std::to_string(key.blendCycleSelector(i, k));
+        s += selectBlenderCycle(sel, blends ? "true" : "false");
+    }
+    const u32 last = cycles - 1;
+    if (key.blendCycleBlends(last) && key.blendCycleSelector(last, 1) == 2)
+        s += "  clampedColor.a = shadeColor.a;\n";
+    return s;
 }
 
 // The coverage an anti-aliased draw that does not blend leaves in the colour buffer's alpha
@@ -1326,7 +1363,8 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
     out << "  alpha1 = ";
     CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
 
-    if (cycleType <= 2)
+    // A key with the draw's modes says whether the draw compares alpha at all.
+    if (cycleType <= 2 && (!key.hasDrawModes() || key.alphaCompares()))
         out << "  if (uEnableAlphaTest != 0) {\n"
             << (key.isNoiseFreeKey() ? kAlphaTestValueNoNoise : kAlphaTestValue)
             << kAlphaTestValueOf << (ditherComparedAlpha ? kAlphaTestDither : "") << kAlphaTestRest;
@@ -1505,6 +1543,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     const bool pointEngine = point && !L;
 
     const bool fetched = key.isCoverageFetchedKey() && C <= 1 && !legacy;
+    // A key with the draw's modes has its blender and dither compiled in (GLES 2 keeps the
+    // blender's tables and has no 16-bit steps).
+    const bool drawModes = key.hasDrawModes() && C <= 1 && !legacy && !fetched && !m_glInfo.isGLES2;
     if (fetched)
     {
         out << fetchedHeader(p.fragmentHeader.text());
@@ -1677,6 +1718,13 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             out << p.writeColor16;
             out << "  fragColor = clampedColor;\n";
         }
+        else if (drawModes)
+        {
+            out << compiledBlender(key, C == 1 ? 2 : 1);
+            if (key.dither16() != -1)
+                out << p.writeColor16;
+            out << "  fragColor = clampedColor;\n";
+        }
         else
         {
             out << p.blender1;
@@ -1704,7 +1752,13 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         out << p.shaderCalcLight;
     out << p.shaderNoise;
     if (C < 2)
-        out << p.shaderDither << (key.isNoiseFreeKey() ? p.rdpColor16NoNoise : p.rdpColor16);
+    {
+        out << p.shaderDither;
+        if (drawModes && key.dither16() >= 0)
+            out << rdpColor16Function(!key.isNoiseFreeKey(), std::to_string(key.dither16()));
+        else
+            out << (key.isNoiseFreeKey() ? p.rdpColor16NoNoise : p.rdpColor16);
+    }
     out << p.shaderWriteDepth << p.shaderN64DepthCompare << p.shaderN64DepthRender;
     return inputs;
 }
