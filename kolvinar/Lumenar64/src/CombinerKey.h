@@ -61,6 +61,10 @@ public:
     static constexpr u32 kBlendCycleShift[2] = {2, 11};
     static constexpr u32 kDither16Shift = 20;
     static constexpr u32 kAlphaCompareBit = 1u << 23;
+    // A one- or two-cycle draw whose combine reads a texel: tile 0 neither mirrors (bit 24) nor
+    // wraps a coordinate shifted past its 16 bits (bit 25), and its program leaves those steps out.
+    static constexpr u32 kTile0NoMirrorBit = 1u << 24;
+    static constexpr u32 kTile0NoRangeBit = 1u << 25;
 
     CombinerKey()
     {
@@ -159,6 +163,14 @@ public:
     bool alphaCompares() const
     {
         return (m_options & kAlphaCompareBit) != 0;
+    }
+    bool tile0Mirrors() const
+    {
+        return (m_options & kTile0NoMirrorBit) == 0;
+    }
+    bool tile0Ranges() const
+    {
+        return (m_options & kTile0NoRangeBit) == 0;
     }
     u64 getMux() const
     {

@@ -5,6 +5,7 @@
 #include "DisplayWindow.h"
 #include "GraphicsDrawer.h"
 #include "gDP.h"
+#include "gSP.h"
 
 namespace
 {
@@ -53,9 +54,16 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits, u32 options)
     m_key.mux |= mode << 56;
     // Programs of untextured combines serve every filter mode: only a combine that reads a texel
     // is told apart by its draw's filter.
-    if (gDP.otherMode.cycleType < 2 && gDP.otherMode.textureFilter == G_TF_POINT &&
-        readsTexel(m_key))
+    const bool textured = gDP.otherMode.cycleType < 2 && readsTexel(m_key);
+    if (textured && gDP.otherMode.textureFilter == G_TF_POINT)
         m_options |= PointSampled;
+    // Tile 0's addressing as the tile alone decides it (a frame buffer's texture neither mirrors
+    // nor wraps a shifted coordinate, whatever its tile says; a tile that is not there neither).
+    const gDPTile *tile0 = gSP.textureTile[0];
+    if (textured && (tile0 == nullptr || !gDPTileMirrors(*tile0)))
+        m_options |= kTile0NoMirrorBit;
+    if (textured && (tile0 == nullptr || !gDPTileRanges(*tile0)))
+        m_options |= kTile0NoRangeBit;
     // The blender, dither and alpha compare of the programs that emulate the blender themselves
     // (not the legacy table's, nor those that blend with the pixel they read).
     const bool legacy = (mode & 0x20) != 0, fetched = (mode & 0x85) == 0x85;

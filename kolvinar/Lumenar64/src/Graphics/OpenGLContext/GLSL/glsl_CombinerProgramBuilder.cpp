@@ -156,9 +156,9 @@ struct CombinerProgramBuilder::Parts
         shaderN64DepthRender;
     std::string callN64Depth, renderTarget, headerCalcLight, shaderCalcLight;
     // Texture parts: the engine, the filters and readers, multisampled and copy-mode readers, LOD.
-    // The Point twins serve the keys of point-sampled draws: the engine computes only the nearest
-    // texel's coordinates, and readTex fetches it without the filter.
-    std::string textureEngine, textureEnginePoint, textureEngineTex0, textureEngineTex1;
+    // textureEngine holds what each tile's engine (textureEngineFunction) calls. The Point twins
+    // serve the keys of point-sampled draws: readTex fetches the nearest texel without the filter.
+    std::string textureEngine, textureEngineTex0, textureEngineTex1;
     std::string texFilterFunctions, texPointFunctions, yuvFunctions, readTexMS, readTexCopyMode,
         mipmap;
 };
@@ -874,6 +874,50 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
     return s + "  return texColor;\n}\n";
 }
 
+// Tile n's texture engine: its coordinates clamped, mirrored and wrapped as its uniforms say, then
+// wrapped into the texture, the nearest texel's (point) or the filter's four and its fractions. A
+// tile that does not mirror (mirror false) or shift a coordinate past its 16 bits (range false)
+// leaves out those steps, which its uniforms would otherwise switch off at every pixel.
+std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
+{
+    const std::string n = std::to_string(i);
+    const std::string address =
+        mirror ? "clampWrapMirror(%s, uTexWrap" + n + ", uTexClamp" + n + ", uTexWrapEn" + n +
+                     ", uTexClampEn" + n + ", uTexMirrorEn" + n + ")"
+               : "clampWrap(%s, uTexWrap" + n + ", uTexClamp" + n + ", uTexWrapEn" + n +
+                     ", uTexClampEn" + n + ")";
+    const auto at = [&](const std::string &tc)
+    {
+        std::string s = address;
+        return s.replace(s.find("%s"), 2, tc);
+    };
+    // A coordinate shifted left keeps 16 bits: where the tile gives a range, it wraps into it
+    // around the tile's origin.
+    std::string s = "void textureEngine" + n +
+                    "(in highp vec2 tcIn, out highp vec2 tcData[5])\n{\n"
+                    "  highp vec2 texCoord = tcIn;\n";
+    if (range)
+        s += "  highp vec2 range = max(uTexRange" + n +
+             ", vec2(1.0));\n"
+             "  texCoord += step(1.0, uTexRange" +
+             n + ") * (mod(texCoord + uTexOrigin" + n +
+             " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n + " - texCoord);\n";
+    s += "  highp vec2 tcBase = floor(texCoord);\n"
+         "  highp vec2 tc00 = " +
+         at("tcBase") + ";\n";
+    const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
+    if (point)
+        return s + nearestCoords + "}\n";
+    return s + "  highp vec2 tc11 = " + at("tcBase + vec2(1.0)") + ";\n" + nearestCoords +
+           "  tcData[3] = wrap2D(tc11, uTexSize" + n +
+           ");\n"
+           "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
+           "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
+           // The filter weighs the texels by the five bits of fraction that the 10.5 coordinate
+           // holds.
+           "  tcData[4] = floor((texCoord - tcBase) * 32.0) / 32.0;\n}\n";
+}
+
 void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
     const bool gles2 = glinfo.isGLES2;
@@ -891,43 +935,17 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
         "  texCoord += vMirrorEn * vMirror * (mod(-texCoord - 1.0, vWrap) - texCoord);\n"
         "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
         "  return texCoord;\n}\n"
+        "highp vec2 clampWrap(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 vClamp,\n"
+        "                     in highp vec2 vWrapEn, in highp vec2 vClampEn)\n{\n"
+        "  highp vec2 texCoord = vTexCoord;\n"
+        "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
+        "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
+        "  return texCoord;\n}\n"
         "highp vec2 wrap2D(in highp vec2 tc, in highp vec2 size)\n{\n"
         "  highp float ds = floor(tc.s / size.s);\n"
         "  highp float dt = floor((tc.t + ds) / size.t);\n"
         "  return vec2(tc.s - ds * size.s, tc.t + ds - dt * size.t);\n}\n";
-    p.textureEngine = p.textureEnginePoint = engineCommon;
-    for (int i = 0; i < 2; ++i)
-    {
-        const std::string n = std::to_string(i);
-        const std::string head = "void textureEngine" + n +
-                                 "(in highp vec2 tcIn, out highp vec2 tcData[5])\n{\n"
-                                 // A coordinate shifted left keeps 16 bits: where the tile gives a
-                                 // range, it wraps into it around the tile's origin.
-                                 "  highp vec2 texCoord = tcIn;\n"
-                                 "  highp vec2 range = max(uTexRange" +
-                                 n +
-                                 ", vec2(1.0));\n"
-                                 "  texCoord += step(1.0, uTexRange" +
-                                 n + ") * (mod(texCoord + uTexOrigin" + n +
-                                 " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n +
-                                 " - texCoord);\n"
-                                 "  highp vec2 tcBase = floor(texCoord);\n"
-                                 "  highp vec2 tc00 = clampWrapMirror(tcBase, uTexWrap" +
-                                 n + ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n +
-                                 ", uTexMirrorEn" + n + ");\n";
-        const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
-        p.textureEnginePoint += head + nearestCoords + "}\n";
-        p.textureEngine +=
-            head + "  highp vec2 tc11 = clampWrapMirror(tcBase + vec2(1.0), uTexWrap" + n +
-            ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n + ", uTexMirrorEn" + n +
-            ");\n" + nearestCoords + "  tcData[3] = wrap2D(tc11, uTexSize" + n +
-            ");\n"
-            "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
-            "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
-            // The filter weighs the texels by the five bits of fraction that the 10.5 coordinate
-            // holds.
-            "  tcData[4] = floor((texCoord - tcBase) * 32.0) / 32.0;\n}\n";
-    }
+    p.textureEngine = engineCommon;
     p.textureEngineTex0 = "  textureEngine0(vTexCoord0, tcData0); \n";
     p.textureEngineTex1 = "  textureEngine1(vTexCoord1, tcData1); \n";
 
@@ -1570,7 +1588,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         // Functions are defined here, ahead of main, so they need no separate declarations.
         if (ms && (C >= 2 || g_textureConvert.useTextureFiltering()))
             out << p.readTexMS;
-        out << (pointEngine ? p.textureEnginePoint : p.textureEngine);
+        out << p.textureEngine
+            << textureEngineFunction(0, pointEngine, key.tile0Mirrors(), key.tile0Ranges())
+            << textureEngineFunction(1, pointEngine, true, true);
         if (m_glInfo.isGLES2)
             out << "uniform highp vec2 uTextureSize[2];\n";
         if (L)

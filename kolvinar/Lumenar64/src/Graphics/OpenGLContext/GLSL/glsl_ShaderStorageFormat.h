@@ -38,11 +38,12 @@ namespace storage
 // the reach rule.
 // 0x3F: a record's key carries the key's options (point-sampled draws' programs leave the texture
 // filter out).
-// 0x40: a one- or two-cycle draw's blender, 16-bit dither and alpha compare are compiled into its
-// program (the key's options carry them).
+// 0x40: a one- or two-cycle draw's blender, 16-bit dither and alpha compare, and whether its tile 0
+// mirrors or wraps shifted coordinates, are compiled into its program (the key's options carry
+// them).
 constexpr u32 kShadersFormatVersion = 0x40;
 // 5: each key's line holds the combine word and the key's options.
-// 6: the options carry a draw's blender, 16-bit dither and alpha compare.
+// 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
 constexpr u32 kKeysFormatVersion = 6;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
