@@ -163,11 +163,17 @@ std::vector<Rate> compare(const Bench &b, const std::vector<Way> &ways, unsigned
     std::vector<Loop> shortest(ways.size(), Loop{0, INFINITY}),
         longest(ways.size(), Loop{0, INFINITY}), slowest_start(ways.size(), Loop{0, 0});
     std::vector<bool> failed(ways.size(), false);
+    // Each way's time on the pinned cores, and what the hypervisor took of it.
+    std::vector<window_bench::CpuUse> used(ways.size());
     for (unsigned r = 0; r < repeats; r++)
         for (size_t i = 0; i < ways.size(); i++)
         {
+            const window_bench::CpuUse before = window_bench::pinned_use();
             const Loop s = run_loop(b, ways[i], b.short_run);
             const Loop l = run_loop(b, ways[i], b.long_run);
+            const window_bench::CpuUse after = window_bench::pinned_use();
+            used[i].running += after.running - before.running;
+            used[i].stolen += after.stolen - before.stolen;
             if (s.frames <= 0 || l.frames <= s.frames)
                 failed[i] = true;
             if (s.seconds < shortest[i].seconds)
@@ -186,9 +192,10 @@ std::vector<Rate> compare(const Bench &b, const std::vector<Way> &ways, unsigned
                             std::max(longest[i].seconds - shortest[i].seconds, 0.05);
             rates[i].start = slowest_start[i].frames / slowest_start[i].seconds;
         }
-        std::printf("  %-40s %s frames a second, %s in its first %u frames (slowest)\n",
+        std::printf("  %-40s %s frames a second, %s in its first %u frames (slowest; %s)\n",
                     ways[i].name.c_str(), bench::figure(rates[i].loop).c_str(),
-                    bench::figure(rates[i].start).c_str(), b.short_run);
+                    bench::figure(rates[i].start).c_str(), b.short_run,
+                    window_bench::steal({}, used[i]).c_str());
     }
     std::fflush(stdout);
     return rates;

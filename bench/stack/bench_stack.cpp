@@ -26,8 +26,10 @@
 // itself (sched_setaffinity, which the programs it starts inherit) to the 4 least busy of the
 // cores it may use, and sets LP_NUM_THREADS=4 for Mesa's software rasteriser unless it is set.
 // --cores=LIST (or QV_BENCH_CORES) names the cores ("0-3,8"), "all" leaves the affinity alone.
-// Beside each figure: the core alone (kolvinar-run on the same ROM with the same CPU core, no GL)
-// and the share of a frame's time spent outside the core.
+// Beside each figure: the core alone (kolvinar-run on the same ROM with the same CPU core, no GL),
+// the share of a frame's time spent outside the core, and the share of the pinned cores' time the
+// hypervisor took while the figure was measured (on a virtual machine whose CPUs share the host's
+// cores, work on its other CPUs or on other guests slows the pinned ones by that much and more).
 //
 // The RDP test ROMs draw their picture once and then idle, so on them the figure is mostly the
 // presentation's. The ROMs built here draw a new picture every frame, into two frame buffers shown
@@ -81,6 +83,7 @@
 #include "rom_build.h"
 #include "support/app_process.h"
 #include "support/xvfb.h"
+#include "window_bench.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -471,7 +474,9 @@ std::vector<Figure> run_mode(const fs::path &dir, const Mode &mode, const std::v
             continue;
         }
         std::string why;
+        const window_bench::CpuUse before = window_bench::pinned_use();
         const double fps = stack_fps(dir, mode, r.path, &why);
+        const std::string stolen = window_bench::steal(before, window_bench::pinned_use());
         figures[i] = {fps, why};
         if (std::isnan(fps))
         {
@@ -488,8 +493,8 @@ std::vector<Figure> run_mode(const fs::path &dir, const Mode &mode, const std::v
             beside = "core alone " + bench::figure(core[i]) + " frames per second, " +
                      percent(std::max(0.0, 1.0 - fps / core[i])) + " of the frame outside the core";
         }
-        std::printf("%s: %.0f frames per second, %.1f times real time (%s)\n", r.label.c_str(), fps,
-                    fps / 60.0, beside.c_str());
+        std::printf("%s: %.0f frames per second, %.1f times real time (%s; %s)\n", r.label.c_str(),
+                    fps, fps / 60.0, beside.c_str(), stolen.c_str());
         if (g > 0)
         {
             bench::target("bench_stack", what, fps, "frames/s", bench::Better::Higher, g);
@@ -601,8 +606,12 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
         {
             continue;
         }
+        const window_bench::CpuUse before = window_bench::pinned_use();
         const Split a = split_run(dir, mode, r.path, mode.short_run);
+        const window_bench::CpuUse between = window_bench::pinned_use();
         const Split b = split_run(dir, mode, r.path, mode.long_run);
+        const window_bench::CpuUse after = window_bench::pinned_use();
+        const std::string stolen = window_bench::steal(before, after);
         if (!a.ok || !b.ok || b.frames <= a.frames)
         {
             std::printf("%s: split not measured (see %s)\n", r.label.c_str(),
@@ -619,10 +628,16 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
             std::snprintf(per_pixel, sizeof(per_pixel), "%.0f pixels, %.1f ns a pixel", pixels / n,
                           gl / pixels * 1e9);
         }
+        // The time the pinned cores ran over the extra frames (every thread of the stack, the X
+        // server's too), which the hypervisor's share does not lengthen as it does the others.
+        const double busy =
+            ((after.running - between.running) - (between.running - before.running)) /
+            double(::sysconf(_SC_CLK_TCK));
         std::printf("%s: %.2f ms a frame: core %.2f, renderer CPU %.2f, GL %.2f (%s), "
-                    "presentation %.2f\n",
+                    "presentation %.2f; the cores ran %.2f ms a frame (%s)\n",
                     r.label.c_str(), loop * ms, core * ms, cpu * ms, gl * ms, per_pixel,
-                    std::max(0.0, loop - run + picture) * ms);
+                    std::max(0.0, loop - run + picture) * ms, std::max(0.0, busy) * ms,
+                    stolen.c_str());
     }
 }
 
@@ -641,7 +656,9 @@ void vsync_deviation(const fs::path &dir, const Mode &mode, const std::vector<Ro
             continue;
         }
         const bool fast = i < unthrottled.size() && unthrottled[i].fps > 120;
+        const window_bench::CpuUse before = window_bench::pinned_use();
         const Split s = split_run(dir, mode, r.path, mode.long_run);
+        const std::string stolen = window_bench::steal(before, window_bench::pinned_use());
         if (!s.ok && fast)
         {
             bench::not_measured("bench_stack", what,
@@ -655,9 +672,9 @@ void vsync_deviation(const fs::path &dir, const Mode &mode, const std::vector<Ro
             continue;
         }
         std::printf("%s: %.1f frames per second, frame time deviation %.2f %% (longest frame "
-                    "%.1f ms, %.0f over 1.5 times the mean)%s\n",
+                    "%.1f ms, %.0f over 1.5 times the mean; %s)%s\n",
                     r.label.c_str(), s.frames / s.loop, s.deviation * 100, s.longest * 1000, s.over,
-                    fast ? "" : " (unthrottled below 120: no target)");
+                    stolen.c_str(), fast ? "" : " (unthrottled below 120: no target)");
         if (fast)
         {
             bench::target("bench_stack", what, s.deviation * 100, "%", bench::Better::Lower, 5);

@@ -46,6 +46,11 @@ public:
         s16 s, t;
         bool flip, forceAjustScale, texrectCmd;
         const FrameBuffer *pBuffer;
+        // A copy-mode rectangle whose words of four pixels start at texels of their own: the s
+        // (10.5, the tile's shift taken) of the word at ulx + 4n is wordS[n], and the pixels of a
+        // word show the four texels from its s on (dsdx is 1). Null where s runs on along the line.
+        const s16 *wordS = nullptr;
+        u32 words = 0;
         TexturedRectParams(f32 _ulx, f32 _uly, f32 _lrx, f32 _lry, f32 _dsdx, f32 _dtdy, s16 _s,
                            s16 _t, bool _flip, bool _forceAjustScale, bool _texrectCmd,
                            const FrameBuffer *_pBuffer)
@@ -222,6 +227,8 @@ public:
     u32 m_screenSpaceDraws = 0;
     RectVertex m_rect[4];
     std::vector<RectVertex> m_fillColumns; // the odd columns of a two-pixel fill colour
+    std::vector<f32> m_wordShiftS;         // of each word of a copy-mode rectangle, from s's run
+    std::vector<RectVertex> m_copyWords;   // the quads of those words
     u32 m_modifyVertices = 0;
     f32 m_maxLineWidth = 1.0f;
     bool m_bFlatColors = false;

@@ -202,7 +202,8 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
     CombinerInfo &cmbInfo = CombinerInfo::get();
     FrameBuffer *pCurrentBuffer = frameBufferList().getCurrent();
 
-    if (m_texrectDrawer.canContinue())
+    const bool ownWords = params.wordS != nullptr && params.words != 0;
+    if (!ownWords && m_texrectDrawer.canContinue())
     {
         cmbInfo.setPolygonMode(DrawingState::TexRect);
         cmbInfo.update();
@@ -240,12 +241,13 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
                (t->frameBufferTexture == CachedTexture::fbTextureType::fbNone && !t->bHDTexture);
     };
     const bool bUseTexrectDrawer =
-        m_bBGMode ||
-        (config.graphics2D.enableNativeResTexrects != Config::ntDisable &&
-         gDP.otherMode.textureFilter != G_TF_POINT && pCombiner != nullptr &&
-         pCombiner->usesTile(0) && (pCurrentBuffer == nullptr || !pCurrentBuffer->m_cfb) &&
-         cache.current[0] != nullptr && plainTexture(cache.current[0]) &&
-         plainTexture(cache.current[1]));
+        !ownWords &&
+        (m_bBGMode ||
+         (config.graphics2D.enableNativeResTexrects != Config::ntDisable &&
+          gDP.otherMode.textureFilter != G_TF_POINT && pCombiner != nullptr &&
+          pCombiner->usesTile(0) && (pCurrentBuffer == nullptr || !pCurrentBuffer->m_cfb) &&
+          cache.current[0] != nullptr && plainTexture(cache.current[0]) &&
+          plainTexture(cache.current[1])));
 
     f32 scaleX, scaleY;
     calcCoordsScales(pCurrentBuffer, scaleX, scaleY);
@@ -347,11 +349,30 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
             texST[t].t1 += pTexture->offsetT;
         }
 
+        // A copy-mode rectangle's words each start at the whole texel of their own s: how far
+        // that lies from where s runs on along the line from the first word's s at the left edge.
+        f32 sMin = std::min(texST[t].s0, texST[t].s1), sMax = std::max(texST[t].s0, texST[t].s1);
+        if (ownWords && t == 0)
+        {
+            m_wordShiftS.resize(params.words);
+            const f32 first = static_cast<f32>(S) / 32.0f - pTile->fuls;
+            sMin = sMax = texST[t].s0;
+            for (u32 n = 0; n < params.words; ++n)
+            {
+                const f32 along = static_cast<f32>(n * 4);
+                const f32 shift =
+                    std::floor(static_cast<f32>(params.wordS[n]) / 32.0f - pTile->fuls) - first -
+                    along;
+                m_wordShiftS[n] = shift * pTexture->hdRatioS;
+                const f32 from = texST[t].s0 + along + shift;
+                sMin = std::min(sMin, from);
+                sMax = std::max(sMax, from + std::min(4.0f, spanS - along));
+            }
+        }
+
         if (pTexture->frameBufferTexture != CachedTexture::fbTextureType::fbMultiSample)
         {
             Context::TexParameters texParams;
-            const f32 sMin = std::min(texST[t].s0, texST[t].s1),
-                      sMax = std::max(texST[t].s0, texST[t].s1);
             const f32 tMin = std::min(texST[t].t0, texST[t].t1),
                       tMax = std::max(texST[t].t0, texST[t].t1);
             if ((sMin >= 0.0f && sMax <= static_cast<f32>(pTexture->width) &&
@@ -455,6 +476,38 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
         }
     }
 
+    // Each word of four pixels a quad, its s moved to the word's own texel (tile 0's; copy mode
+    // reads no other).
+    if (ownWords)
+    {
+        m_copyWords.clear();
+        const f32 span = x1 - x0;
+        const auto at = [span](f32 x, const RectVertex &l, const RectVertex &r, f32 shift)
+        {
+            const f32 f = x / span;
+            return RectVertex{l.x + (r.x - l.x) * f,
+                              l.y,
+                              l.z,
+                              l.w,
+                              l.s0 + (r.s0 - l.s0) * f + shift,
+                              l.t0 + (r.t0 - l.t0) * f,
+                              l.s1 + (r.s1 - l.s1) * f,
+                              l.t1 + (r.t1 - l.t1) * f};
+        };
+        const bool shifted = m_wordShiftS.size() == params.words;
+        for (u32 n = 0; n < params.words && static_cast<f32>(n * 4) < span; ++n)
+        {
+            const f32 a = static_cast<f32>(n * 4), b = std::min(a + 4.0f, span);
+            const f32 shift = shifted ? m_wordShiftS[n] : 0.0f;
+            const RectVertex tl = at(a, m_rect[0], m_rect[1], shift),
+                             tr = at(b, m_rect[0], m_rect[1], shift),
+                             bl = at(a, m_rect[2], m_rect[3], shift),
+                             br = at(b, m_rect[2], m_rect[3], shift);
+            m_copyWords.insert(m_copyWords.end(), {tl, tr, bl, tr, br, bl});
+        }
+        m_wordShiftS.clear();
+    }
+
     if (bUseTexrectDrawer)
     {
         if (m_bBGMode)
@@ -470,10 +523,10 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
 
     _updateScreenCoordsViewport(params.pBuffer);
     Context::DrawRectParameters rectParams;
-    rectParams.mode = drawmode::TRIANGLE_STRIP;
+    rectParams.mode = ownWords ? drawmode::TRIANGLES : drawmode::TRIANGLE_STRIP;
     rectParams.texrect = true;
-    rectParams.verticesCount = 4;
-    rectParams.vertices = m_rect;
+    rectParams.verticesCount = ownWords ? static_cast<u32>(m_copyWords.size()) : 4;
+    rectParams.vertices = ownWords ? m_copyWords.data() : m_rect;
     rectParams.combiner = currentCombiner();
     gfxContext.drawRects(rectParams);
     g_debugger.addRects(rectParams);

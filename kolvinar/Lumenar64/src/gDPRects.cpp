@@ -120,10 +120,12 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
     }
 
     GraphicsDrawer &d = drawer();
-    const auto draw = [&](f32 x0, f32 x1, s16 s0, f32 step)
+    const auto draw = [&](f32 x1, s16 s0, f32 step, const s16 *wordS, u32 words)
     {
-        GraphicsDrawer::TexturedRectParams params(x0, uly, x1, lry, step, dtdy, s0, t, flip, false,
+        GraphicsDrawer::TexturedRectParams params(ulx, uly, x1, lry, step, dtdy, s0, t, flip, false,
                                                   true, frameBufferList().getCurrent());
+        params.wordS = wordS;
+        params.words = words;
         if (config.graphics2D.enableNativeResTexrects == 0 &&
             config.graphics2D.correctTexrectCoords != 0)
         {
@@ -131,30 +133,40 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
         }
         d.drawTexturedRect(params);
     };
-    // Copy mode steps s by DsDx a word of four pixels, each word showing the four texels from its
-    // own coordinate (shifted, then cut to whole texels) on. Where the tile shifts s, that is not
-    // one texel a pixel all along: each word is drawn on its own, from its coordinate as the shift
-    // gives it. (A DsDx other than 4 without a shift keeps one texel a pixel at DsDx / 4.)
+    // Copy mode writes a word of four pixels a cycle: the four show the texels from the word's own
+    // s on (shifted, then cut to whole texels), and s steps by DsDx from one word to the next. At
+    // a DsDx of 4 without a shift that is one texel a pixel all along the line. Otherwise each word
+    // starts at its own texel: where the tile shifts s, and (into a 16-bit image) at any other
+    // DsDx, so that a DsDx of 2 shows texels 0 1 2 3, 2 3 4 5, ... At most 1024 words are drawn
+    // (an RDP rectangle has at most 256; a microcode's may be wider).
+    constexpr s32 kMaxWords = 1024;
     gDPTile *pTile = gSP.textureTile[0];
-    if (copy && !flip && pTile->shifts != 0)
+    if (copy && !flip &&
+        (pTile->shifts != 0 || (wordStep != 4.0f && gDP.colorImage.size == G_IM_SIZ_16b)))
     {
         const u32 shift = pTile->shifts;
         pTile->shifts = 0;
         const s32 step = static_cast<s32>(std::lround(wordStep * 1024.0f));
-        const s32 words = std::min(static_cast<s32>(std::ceil((lrx - ulx) / 4.0f)), 1024);
+        const s32 words = static_cast<s32>(
+            std::clamp(std::ceil((lrx - ulx) / 4.0f), 0.0f, static_cast<f32>(kMaxWords)));
+        s16 wordS[kMaxWords];
         for (s32 n = 0; n < words; ++n)
         {
             s32 c = static_cast<s16>(static_cast<u16>((s * 32 + n * step) >> 5));
             c = shift >= 11 ? static_cast<s16>(static_cast<u16>(c << (16 - std::min(shift, 16u))))
                             : c >> shift;
-            const f32 x0 = ulx + static_cast<f32>(n * 4);
-            draw(x0, std::min(x0 + 4.0f, lrx), static_cast<s16>(c), 1.0f);
+            wordS[n] = static_cast<s16>(c);
+        }
+        if (words > 0)
+        {
+            draw(std::min(lrx, ulx + static_cast<f32>(words * 4)), wordS[0], 1.0f, wordS,
+                 static_cast<u32>(words));
         }
         pTile->shifts = shift;
     }
     else
     {
-        draw(ulx, lrx, s, dsdx);
+        draw(lrx, s, dsdx, nullptr, 0);
     }
 
     gSP.textureTile[0] = textureTileOrg[0];

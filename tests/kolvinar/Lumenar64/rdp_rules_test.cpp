@@ -237,6 +237,26 @@ protected:
         r->rdpList(0x300000, list);
         r->updateScreen();
     }
+
+    // The 16-bit colour image in RDRAM, columns x0 .. x1 - 1 of lines y0 .. y1 - 1, word for word.
+    void expectColourWords(s32 x0, s32 y0, s32 x1, s32 y1,
+                           const std::function<u16(s32, s32)> &want) const
+    {
+        u32 misses = 0;
+        for (s32 y = y0; y < y1; ++y)
+        {
+            for (s32 x = x0; x < x1; ++x)
+            {
+                const u16 got = colourAt(static_cast<u32>(x), static_cast<u32>(y));
+                if (got != want(x, y) && ++misses <= 4)
+                {
+                    ADD_FAILURE() << "RDRAM pixel " << x << ", " << y << ": " << std::hex << got
+                                  << ", expected " << want(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(misses, 0u);
+    }
 };
 
 // A span of a line: columns x0 .. x1 - 1.
@@ -1592,7 +1612,60 @@ const TileCoordCase kCopyTileCoords[] = {
     {"wrap from the tile's origin",
      {0, 3, false, false, q4(2), q4(15), 0, 4},
      {0, 2, true, false, q4(3), q4(15), 0, 1}},
+    // A DsDx other than 4 gives each word the four texels from its own s on all the same: texels
+    // 0 1 2 3, 2 3 4 5, ... at a DsDx of 2, or 0 1 2 3, 8 9 10 11, ... at 8.
+    {"two texels a word",
+     {0, 0, false, false, 0, q4(15), 0, 2},
+     {0, 0, false, false, 0, q4(15), 0, 0.5}},
+    {"eight texels a word",
+     {0, 4, false, false, 0, q4(15), 0, 8},
+     {0, 4, false, false, 0, q4(15), 0, 2}},
+    {"a step of a texel and a half from a fraction",
+     {0, 0, false, false, 0, q4(15), 1.25, 1.5},
+     {0, 4, true, false, 0, q4(15), 2.5, 1.25}},
+    {"no step", {0, 0, false, false, 0, q4(15), 5, 0}, {0, 0, false, false, 0, q4(15), 3, 0}},
+    {"two texels a word backwards",
+     {0, 0, false, false, 0, q4(15), 11.5, -2},
+     {0, 0, false, false, 0, q4(15), 15, -0.5}},
+    {"four texels a word backwards, mirrored",
+     {0, 4, true, false, 0, q4(15), 0, -4},
+     {0, 0, false, false, 0, q4(15), 0, 0.75}},
+    {"two texels a word with a shift",
+     {1, 4, false, false, 0, q4(15), 0, 2},
+     {0, 4, false, false, 0, q4(15), 0, 1}},
 };
+
+// A case's tile as tile 0 of the grid texture, and a copy-mode rectangle of 6 words a line over
+// 20 lines at (40, 40) from the case's s and t with its DsDx and DtDy.
+constexpr s32 kCopyX = 40, kCopyY = 40, kCopyPixels = 24, kCopyLines = 20;
+
+std::vector<Command> copyTileList(harness::Renderer &renderer, const TileCoordCase &c)
+{
+    const auto axisBits = [](const TileAxis &a)
+    { return (a.clamp ? 2u << 8 : 0u) | (a.mirror ? 1u << 8 : 0u) | (a.mask << 4) | a.shift; };
+    std::vector<Command> list = gridTile(renderer);
+    constexpr u32 kLine = 4;
+    append(list, {{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                   (axisBits(c.t) << 10) | axisBits(c.s)},
+                  {0xF2000000u | (c.s.lo << 12) | c.t.lo, (c.s.hi << 12) | c.t.hi},
+                  rdp::setOtherMode(harness::kCopy, 0)});
+    append(list, texRect(false, 0, kCopyX, kCopyY, kCopyX + kCopyPixels - 1,
+                         kCopyY + kCopyLines - 1, c.s.start, c.t.start, c.s.step, c.t.step));
+    return list;
+}
+
+// The texel's word at a pixel of that rectangle, the cleared black (with its coverage bit) around
+// it.
+u16 copyTileWord(const TileCoordCase &c, s32 x, s32 y)
+{
+    if (x < kCopyX || y < kCopyY || x >= kCopyX + kCopyPixels || y >= kCopyY + kCopyLines)
+    {
+        return 1;
+    }
+    const u32 s = copyTexel(c.s, (x - kCopyX) / 4, (x - kCopyX) % 4);
+    const u32 t = copyTexel(c.t, y - kCopyY, 0);
+    return gridTexel(s, t);
+}
 
 class CopyModeTileCoordinates : public TileCoordinates
 {
@@ -1601,34 +1674,51 @@ class CopyModeTileCoordinates : public TileCoordinates
 TEST_P(CopyModeTileCoordinates, FollowTheShiftMaskAndMirrorOfEachWordOfTexels)
 {
     const TileCoordCase &c = GetParam();
-    const auto axisBits = [](const TileAxis &a)
-    { return (a.clamp ? 2u << 8 : 0u) | (a.mirror ? 1u << 8 : 0u) | (a.mask << 4) | a.shift; };
-    std::vector<Command> list = gridTile(*r);
-    constexpr u32 kLine = 4;
-    append(list, {{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
-                   (axisBits(c.t) << 10) | axisBits(c.s)},
-                  {0xF2000000u | (c.s.lo << 12) | c.t.lo, (c.s.hi << 12) | c.t.hi},
-                  rdp::setOtherMode(harness::kCopy, 0)});
-    constexpr s32 x0 = 40, y0 = 40, kPixels = 24, kLines = 20;
-    append(list, texRect(false, 0, x0, y0, x0 + kPixels - 1, y0 + kLines - 1, c.s.start, c.t.start,
-                         c.s.step, c.t.step));
-    draw(list);
+    draw(copyTileList(*r, c));
+    const auto word = [&](s32 x, s32 y) { return copyTileWord(c, x, y); };
     expectPicture(
-        Screen(320, 240), x0 - 2, y0 - 2, x0 + kPixels + 1, y0 + kLines + 1,
-        [&](s32 x, s32 y)
-        {
-            if (x < x0 || y < y0 || x >= x0 + kPixels || y >= y0 + kLines)
-            {
-                return 0u;
-            }
-            const u32 s = copyTexel(c.s, (x - x0) / 4, (x - x0) % 4);
-            const u32 t = copyTexel(c.t, y - y0, 0);
-            return rgb5551(gridTexel(s, t));
-        },
-        0);
+        Screen(320, 240), kCopyX - 2, kCopyY - 2, kCopyX + kCopyPixels + 1, kCopyY + kCopyLines + 1,
+        [&](s32 x, s32 y) { return rgb5551(word(x, y)); }, 0);
+    expectColourWords(kCopyX, kCopyY, kCopyX + kCopyPixels, kCopyY + kCopyLines, word);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTileCoordinates, ::testing::ValuesIn(kCopyTileCoords),
+                         harness::caseName<TileCoordCase>);
+
+// At twice the resolution the four screen pixels of an N64 pixel show its texel: a word's texels
+// run from its s cut to whole texels, whatever the fraction of s.
+class CopyModeTileCoordinatesAtTwiceTheResolution
+    : public RdpRules,
+      public ::testing::WithParamInterface<TileCoordCase>
+{
+protected:
+    CopyModeTileCoordinatesAtTwiceTheResolution() : RdpRules(640, 480) {}
+};
+
+TEST_P(CopyModeTileCoordinatesAtTwiceTheResolution, ShowEachPixelsTexelOnItsFourSamples)
+{
+    const TileCoordCase &c = GetParam();
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    draw(copyTileList(*r, c));
+    expectPicture(
+        Screen(640, 480), 2 * kCopyX - 4, 2 * kCopyY - 4, 2 * (kCopyX + kCopyPixels) + 3,
+        2 * (kCopyY + kCopyLines) + 3,
+        [&](s32 x, s32 y) { return rgb5551(copyTileWord(c, x / 2, y / 2)); }, 0);
+}
+
+// Words of their own from fractions of s (t on whole texels: down the rectangle each screen row
+// takes t where it crosses it, not the line's).
+const TileCoordCase kFractionalCopyTileCoords[] = {
+    {"a step of a texel and a half from a fraction",
+     {0, 0, false, false, 0, q4(15), 1.25, 1.5},
+     {0, 4, true, false, 0, q4(15), 2, 1}},
+    {"a shift of a fraction",
+     {1, 4, false, false, 0, q4(15), 0.5, 3},
+     {0, 4, false, false, 0, q4(15), 0, 1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTileCoordinatesAtTwiceTheResolution,
+                         ::testing::ValuesIn(kFractionalCopyTileCoords),
                          harness::caseName<TileCoordCase>);
 
 // Texture rectangles at fractional positions, point sampled. The RDP walks a rectangle as a
@@ -2824,20 +2914,7 @@ TEST_P(CopyModeTexels, WriteThePalettesWordsAsTheyAre)
     expectPicture(
         Screen(320, 240), x0 - 2, y0 - 2, x0 + w + 2, y0 + kRows + 2,
         [&](s32 x, s32 y) { return rgb5551(word(x, y)); }, 0);
-    u32 misses = 0;
-    for (s32 y = y0; y < y0 + static_cast<s32>(kRows); ++y)
-    {
-        for (s32 x = x0; x < x0 + w; ++x)
-        {
-            const u16 got = colourAt(static_cast<u32>(x), static_cast<u32>(y));
-            if (got != word(x, y) && ++misses <= 4)
-            {
-                ADD_FAILURE() << "RDRAM pixel " << x << ", " << y << ": " << std::hex << got
-                              << ", expected " << word(x, y);
-            }
-        }
-    }
-    EXPECT_EQ(misses, 0u);
+    expectColourWords(x0, y0, x0 + w, y0 + static_cast<s32>(kRows), word);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTexels, ::testing::ValuesIn(kCopyTexels),
