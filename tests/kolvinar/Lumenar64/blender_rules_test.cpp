@@ -468,11 +468,11 @@ TEST_F(BlenderModesInOnePicture, EachTriangleShowsItsOwnModesResult)
     for (size_t i = 0; i < std::size(kBlenderCases); ++i)
     {
         const BlenderCase &c = kBlenderCases[i];
-        list.push_back(rdp::setCombine(c.twoCycles ? (prim & kFirstCycle) | (passOn & ~kFirstCycle)
-                                                   : prim));
-        list.push_back(rdp::setOtherMode(c.twoCycles ? harness::kTwoCycle : harness::kOneCycle,
-                                         blenderBits(c.c0, c.twoCycles ? c.c1 : kIgnoredCycle,
-                                                     c.force)));
+        list.push_back(
+            rdp::setCombine(c.twoCycles ? (prim & kFirstCycle) | (passOn & ~kFirstCycle) : prim));
+        list.push_back(
+            rdp::setOtherMode(c.twoCycles ? harness::kTwoCycle : harness::kOneCycle,
+                              blenderBits(c.c0, c.twoCycles ? c.c1 : kIgnoredCycle, c.force)));
         const auto [x0, y0] = placeOf(i);
         const std::vector<Command> t = triangle(true, y0, y0 + 16, x0, x0, 0, 1, false);
         list.insert(list.end(), t.begin(), t.end());

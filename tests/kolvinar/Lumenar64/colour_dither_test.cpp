@@ -93,8 +93,8 @@ protected:
                 const u32 seen = screen.at(x, y);
                 if (((stored & 0xFFFE) != (word & 0xFFFE) || seen != shown) && ++misses <= 6)
                 {
-                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << stored
-                                  << " " << seen << ", expected " << word << " " << shown;
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << stored << " "
+                                  << seen << ", expected " << word << " " << shown;
                 }
             }
         }
@@ -153,7 +153,8 @@ TEST_F(ColourDithers, DrawsOfOneCombineTakeTheirOwnSteps)
 {
     const u32 modes[] = {0, 1, 3, 0};
     std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
-                                 rdp::setScissor(0, 0, 320, 240), rdp::setCombine(kPrimBothCycles),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setCombine(kPrimBothCycles),
                                  {0xFA000000u, (180u << 24) | (61u << 16) | (250u << 8) | 255}};
     for (u32 i = 0; i < std::size(modes); ++i)
         list.insert(list.end(), {rdp::setOtherMode(kOneCycle | (modes[i] << 6), 0),

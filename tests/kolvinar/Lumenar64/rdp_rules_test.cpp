@@ -1501,8 +1501,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords
 TEST_F(RdpRules, TilesOfOneCombineAddressTheirOwnTexels)
 {
     constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
-    const TileCoordCase cases[] = {kTileCoords[1], kTileCoords[2], kTileCoords[15],
-                                   kTileCoords[1]};
+    const TileCoordCase cases[] = {kTileCoords[1], kTileCoords[2], kTileCoords[15], kTileCoords[1]};
     for (u32 t = 0; t < kSide; ++t)
     {
         for (u32 s = 0; s < kSide; ++s)
@@ -1537,7 +1536,8 @@ TEST_F(RdpRules, TilesOfOneCombineAddressTheirOwnTexels)
         expectPicture(
             screen, x0, y0, x0 + kPixels - 1, y0 + kPixels - 1,
             [&](s32 x, s32 y)
-            { return rgb5551(gridTexel(tileTexel(c.s, x - x0), tileTexel(c.t, y - y0))); }, 0);
+            { return rgb5551(gridTexel(tileTexel(c.s, x - x0), tileTexel(c.t, y - y0))); },
+            0);
     }
 }
 
@@ -3476,9 +3476,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompare
 // blend alpha is drawn where the compare is off and left out where it is on.
 TEST_F(AlphaSquares, DrawsOfOneCombineCompareAsTheirOwnModeSays)
 {
-    const u64 primAlpha =
-        combineCycles({kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3},
-                      {kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3});
+    const u64 primAlpha = combineCycles({kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3},
+                                        {kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3});
     std::vector<Command> list = clearList();
     append(list, {rdp::setCombine(primAlpha),
                   {0xFA000000u, 0xFF8000u << 8 | 0x40},

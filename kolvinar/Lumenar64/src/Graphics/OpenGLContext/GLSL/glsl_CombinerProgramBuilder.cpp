@@ -881,11 +881,11 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
 std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
 {
     const std::string n = std::to_string(i);
-    const std::string address =
-        mirror ? "clampWrapMirror(%s, uTexWrap" + n + ", uTexClamp" + n + ", uTexWrapEn" + n +
-                     ", uTexClampEn" + n + ", uTexMirrorEn" + n + ")"
-               : "clampWrap(%s, uTexWrap" + n + ", uTexClamp" + n + ", uTexWrapEn" + n +
-                     ", uTexClampEn" + n + ")";
+    const std::string address = mirror ? "clampWrapMirror(%s, uTexWrap" + n + ", uTexClamp" + n +
+                                             ", uTexWrapEn" + n + ", uTexClampEn" + n +
+                                             ", uTexMirrorEn" + n + ")"
+                                       : "clampWrap(%s, uTexWrap" + n + ", uTexClamp" + n +
+                                             ", uTexWrapEn" + n + ", uTexClampEn" + n + ")";
     const auto at = [&](const std::string &tc)
     {
         std::string s = address;
