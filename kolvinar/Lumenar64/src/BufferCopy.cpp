@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Combiner.h"
 #include "Config.h"
@@ -56,6 +61,82 @@ bool isSkip<f32>(f32 _value, f32 _skip)
     return _value == _skip || std::isnan(_value);
 }
 
+// A 32-bit pixel from an RGBA8 one: RGBA bytes in memory (red first) make the N64 word
+// 0xRRGGBBAA.
+struct Convert32
+{
+    u32 operator()(u32 c, u32, u32) const
+    {
+        const u32 r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
+        return (r << 24) | (g << 16) | (b << 8) | a;
+    }
+};
+
+// One row's pixels x0 .. x1 - 1 from address on, all inside RDRAM, as storePixel writes them. When
+// the RDRAM mask keeps such an address as it is (its size a power of two), the row is written
+// through one pointer: 32-bit words in order, 16-bit pixels in the halfword order of a word. A
+// skipped 32-bit pixel takes the word RDRAM holds, so that the loop has no branch.
+template <typename TDst, typename TSrc, typename TConvert>
+void writeRow(const TSrc *_row, u32 _x0, u32 _x1, u32 _y, u32 _address, TSrc _skip,
+              const TConvert &_convert)
+{
+    if ((RDRAMSize & (RDRAMSize + 1)) != 0)
+    {
+        for (u32 x = _x0; x < _x1; ++x, _address += sizeof(TDst))
+        {
+            const TSrc v = _row[x];
+            if (!isSkip(v, _skip))
+            {
+                storePixel<TDst>(_address, _convert(v, x, _y));
+            }
+        }
+        return;
+    }
+    if constexpr (sizeof(TDst) == 4 && !std::is_floating_point_v<TSrc>)
+    {
+        u32 *dst = guest::rdramWords() + (_address >> 2);
+        const TSrc *src = _row + _x0;
+        const u32 n = _x1 - _x0;
+        u32 i = 0;
+#if defined(__SSE2__)
+        // The colour copy four pixels at a time: each word's bytes reversed, a pixel of 0 keeping
+        // the word RDRAM holds.
+        if constexpr (std::is_same_v<TConvert, Convert32>)
+        {
+            const __m128i skip = _mm_set1_epi32(static_cast<int>(_skip));
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+                const __m128i held = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
+                __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+                t = _mm_or_si128(_mm_slli_epi16(t, 8), _mm_srli_epi16(t, 8));
+                const __m128i keep = _mm_cmpeq_epi32(v, skip);
+                _mm_storeu_si128(
+                    reinterpret_cast<__m128i *>(dst + i),
+                    _mm_or_si128(_mm_and_si128(keep, held), _mm_andnot_si128(keep, t)));
+            }
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            const TSrc v = src[i];
+            dst[i] = isSkip(v, _skip) ? dst[i] : static_cast<u32>(_convert(v, _x0 + i, _y));
+        }
+    }
+    else
+    {
+        u16 *halves = reinterpret_cast<u16 *>(RDRAM);
+        for (u32 x = _x0; x < _x1; ++x, _address += sizeof(TDst))
+        {
+            const TSrc v = _row[x];
+            if (!isSkip(v, _skip))
+            {
+                halves[(_address ^ 2u) >> 1] = static_cast<TDst>(_convert(v, x, _y));
+            }
+        }
+    }
+}
+
 // Writes converted pixels into RDRAM from a block of source rows (shared by the colour and depth
 // copies): convert(value, x, y) gives a pixel's word. Returns the number of pixels written.
 template <typename TDst, typename TSrc, typename TConvert>
@@ -86,13 +167,10 @@ u32 writeToRdram(const TSrc *_src, u32 _width, u32 _height, u32 _count, u32 _sta
         const u64 room =
             guest::rdramFits(address, 0) ? (static_cast<u64>(RDRAMSize) - address) / pixelBytes : 0;
         const u32 last = static_cast<u32>(std::min<u64>(end, col + room));
-        for (u32 x = col; x < last; ++x, address += pixelBytes)
+        if (col < last)
         {
-            const TSrc v = row[x];
-            if (!isSkip(v, _skip))
-            {
-                storePixel<TDst>(address, _convert(v, x, y));
-            }
+            writeRow<TDst>(row, col, last, y, address, _skip, _convert);
+            address += (last - col) * pixelBytes;
         }
         written += last - col;
         if (last < end)
@@ -138,13 +216,6 @@ const s8 *blueNoiseTex()
         built = true;
     }
     return table;
-}
-
-u32 convert32(u32 c, u32, u32)
-{
-    // RGBA bytes in memory (red first): the N64 word 0xRRGGBBAA.
-    const u32 r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
-    return (r << 24) | (g << 16) | (b << 8) | a;
 }
 
 // A 16-bit pixel from an RGBA8 one, dithered as the RDRAM image dithering option says; the
@@ -474,7 +545,7 @@ void ColorBufferToRDRAM::_writePixels(FrameBuffer &buffer, const u8 *pixels, u32
     if (buffer.m_size == G_IM_SIZ_32b)
     {
         writeToRdram<u32>(reinterpret_cast<const u32 *>(pixels), buffer.m_width, lines, count,
-                          startAddress, buffer.m_startAddress, buffer.m_size, 0u, convert32);
+                          startAddress, buffer.m_startAddress, buffer.m_size, 0u, Convert32());
     }
     else if (buffer.m_size == G_IM_SIZ_16b)
     {

@@ -525,6 +525,14 @@ f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numE
             continue;
         }
 
+        // Without a depth write only the lowest row drawn is wanted: it needs the clipped polygon
+        // but not the depth's slope or the fixed-point corners.
+        if (!writeDepth && ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_ALL) == 0)
+        {
+            maxY = std::max({maxY, vclip[0].y, vclip[1].y, vclip[2].y});
+            continue;
+        }
+
         const bool anyW = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_W) != 0;
         f64 X[3], Y[3], Z[3];
         for (u32 k = 0; k < 3; ++k)

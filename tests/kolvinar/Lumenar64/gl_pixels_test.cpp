@@ -3,6 +3,7 @@
 // GPU reaches RDRAM as the same N64 depth words the software depth renderer writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -89,17 +90,23 @@ void drawDepthTriangle(Renderer &r)
     gSP1Triangle(0, 1, 2);
 }
 
-// A red square at 10..49 in one-cycle mode (its colour from the primitive colour), then a full
-// sync, which copies the colour buffer back to RDRAM.
-void drawRedSquare(Renderer &r)
+// A rectangle in one-cycle mode (its colour from the primitive colour) in a colour image of the
+// size given, then a full sync, which copies the colour buffer back to RDRAM.
+void drawPrimRectangle(Renderer &r, u32 size, u32 colour, u32 ulx, u32 uly, u32 lrx, u32 lry)
 {
-    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+    r.rdpList(0x300000, {rdp::setCImg(G_IM_FMT_RGBA, size, 320, kColour),
                          rdp::setScissor(0, 0, 320, 240),
                          rdp::setOtherMode(harness::kOneCycle, 0),
                          rdp::setCombine(0x00FFFFFFFFFDF6FBull),
-                         {0xFA000000u, 0xFF0000FFu},
-                         rdp::fillRect(10, 10, 49, 49),
+                         {0xFA000000u, colour},
+                         rdp::fillRect(ulx, uly, lrx, lry),
                          rdp::fullSync()});
+}
+
+// A red square at 10..49 in a 16-bit image.
+void drawRedSquare(Renderer &r)
+{
+    drawPrimRectangle(r, G_IM_SIZ_16b, 0xFF0000FFu, 10, 10, 49, 49);
 }
 
 // A bilinear texture rectangle of 8 x 8 pixels at (ulx, uly), two pixels a texel, from a 4 x 4
@@ -216,6 +223,49 @@ TEST_F(RendererOnGL, CopyWithoutDrawingWritesWhatTheScaledCopyWrites)
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(blends, 0u) << "the picture had no blended pixels to compare";
     EXPECT_EQ(colourAt(30, 30), 0xF801);
+}
+
+// A 32-bit buffer reaches RDRAM as 0xRRGGBBAA words, and where it holds nothing (a word of 0)
+// RDRAM keeps the word it has, also beside drawn pixels in the same group of four columns.
+TEST_F(RendererOnGL, ThirtyTwoBitCopyWritesTheDrawnWordsAndKeepsTheOthers)
+{
+    drawPrimRectangle(*r, G_IM_SIZ_32b, 0x123456FFu, 37, 4, 42, 8);
+    const auto word = [&](u32 x, u32 y) { return r->r32(kColour + (y * 320 + x) * 4); };
+    std::vector<u32> drawn;
+    for (u32 y = 0; y < 12; ++y)
+    {
+        for (u32 x = 32; x < 48; ++x)
+        {
+            const u32 w = word(x, y);
+            if (w != 0)
+            {
+                EXPECT_EQ(w >> 8, 0x123456u) << "pixel " << x << ", " << y;
+                drawn.push_back(y * 320 + x);
+            }
+            r->w32(kColour + (y * 320 + x) * 4, w != 0 ? 0xDEADBEEFu : 0x0BADF00Du);
+        }
+    }
+    ASSERT_FALSE(drawn.empty()) << "the rectangle drew nothing";
+    ASSERT_TRUE(ColorBufferToRDRAM::get().copyToRDRAM(kColour, true));
+    u32 kept = 0;
+    for (u32 y = 0; y < 12; ++y)
+    {
+        for (u32 x = 32; x < 48; ++x)
+        {
+            const bool in = std::find(drawn.begin(), drawn.end(), y * 320 + x) != drawn.end();
+            const u32 w = word(x, y);
+            if (in)
+            {
+                EXPECT_EQ(w >> 8, 0x123456u) << "pixel " << x << ", " << y;
+            }
+            else
+            {
+                EXPECT_EQ(w, 0x0BADF00Du) << "pixel " << x << ", " << y;
+                kept += x >= 36 && x < 44 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(kept, 0u) << "no kept word shared a group of four with a drawn one";
 }
 
 // A 16-bit fill word of two different pixels: even columns take the high half, odd ones the low

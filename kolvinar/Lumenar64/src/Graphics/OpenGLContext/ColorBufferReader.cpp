@@ -55,6 +55,9 @@ const u8 *ColorBufferReader::readPixels(s32 x0, s32 y0, u32 width, u32 height, u
 
     if (size > 1 && params.colorType == datatype::FLOAT)
         _convertFloatTextureBuffer(pixelData, width, height, heightOffset, stride);
+    else if (heightOffset == 0 && stride == width)
+        // The rows lie packed as asked where the variant read them (they stay until cleanUp).
+        return pixelData;
     else
         _convertIntegerTextureBuffer(pixelData, width, height, heightOffset, stride, bytesPerPixel);
     return m_pixelData.data();
