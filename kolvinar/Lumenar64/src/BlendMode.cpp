@@ -220,6 +220,27 @@ u32 gDPCoverageWrite()
     return om.cvgDest == CvgZap ? CoverageWriteFull : CoverageWriteNone;
 }
 
+void gDPProgramBlender(gDPBlenderCycle cycles[2])
+{
+    const OtherMode &om = gDP.otherMode;
+    const bool twoCycle = om.cycleType == G_CYC_2CYCLE;
+    cycles[0] = {om.c1_m1a, om.c1_m1b, om.c1_m2a, om.c1_m2b, twoCycle || om.forceBlender != 0};
+    cycles[1] = {om.c2_m1a, om.c2_m1b, om.c2_m2a, om.c2_m2b, om.forceBlender != 0};
+    if (twoCycleBlendOfItsOwn(om))
+    {
+        cycles[0].blends = cycles[1].blends = false;
+    }
+}
+
+int gDPDither16()
+{
+    const bool write16 = config.generalEmulation.enableDitheringQuantization != 0 &&
+                         gDP.otherMode.cycleType < G_CYC_COPY &&
+                         gDP.colorImage.size == G_IM_SIZ_16b && !gDPBlendingReadsMemory() &&
+                         !isCurrentColorImageDepthImage();
+    return write16 ? int(gDP.otherMode.colorDither) : -1;
+}
+
 bool gDPDrawBlends()
 {
     return drawBlends;

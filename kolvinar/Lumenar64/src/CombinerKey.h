@@ -49,7 +49,22 @@ public:
         // A one- or two-cycle draw whose combine reads a texel and whose tiles are sampled at the
         // nearest texel (texture filter mode 0): its program leaves the filter out.
         PointSampled = 1,
+        // A one- or two-cycle draw's blender cycles, 16-bit dither and alpha compare are compiled
+        // into its program (the fields below), which then reads none of their uniforms: a
+        // software rasteriser would compute every selection of theirs at each pixel.
+        DrawModes = 2,
     };
+    // The fields of DrawModes: each blender cycle (from bit 2, then from bit 11) whether it
+    // blends (bit 0) and its selectors P, A, M and B (two bits each from bit 1; A, M and B zero
+    // where the cycle does not blend, as it passes P then); the 16-bit write's dither mode plus
+    // one (bits 20-22, 0 where the program reads it from its uniform); the alpha compare (bit 23).
+    static constexpr u32 kBlendCycleShift[2] = {2, 11};
+    static constexpr u32 kDither16Shift = 20;
+    static constexpr u32 kAlphaCompareBit = 1u << 23;
+    // A one- or two-cycle draw whose combine reads a texel: tile 0 neither mirrors (bit 24) nor
+    // wraps a coordinate shifted past its 16 bits (bit 25), and its program leaves those steps out.
+    static constexpr u32 kTile0NoMirrorBit = 1u << 24;
+    static constexpr u32 kTile0NoRangeBit = 1u << 25;
 
     CombinerKey()
     {
@@ -126,6 +141,37 @@ public:
     {
         return (m_options & PointSampled) != 0;
     }
+    bool hasDrawModes() const
+    {
+        return (m_options & DrawModes) != 0;
+    }
+    // With DrawModes: whether blender cycle 0 or 1 blends, and its selector 0-3 (P, A, M, B).
+    bool blendCycleBlends(u32 cycle) const
+    {
+        return ((m_options >> kBlendCycleShift[cycle]) & 1) != 0;
+    }
+    u32 blendCycleSelector(u32 cycle, u32 which) const
+    {
+        return (m_options >> (kBlendCycleShift[cycle] + 1 + 2 * which)) & 3;
+    }
+    // With DrawModes: the 16-bit write's dither mode (-1 for none, as gDPDither16), or -2 where the
+    // program reads it from its uniform.
+    int dither16() const
+    {
+        return int((m_options >> kDither16Shift) & 7) - 2;
+    }
+    bool alphaCompares() const
+    {
+        return (m_options & kAlphaCompareBit) != 0;
+    }
+    bool tile0Mirrors() const
+    {
+        return (m_options & kTile0NoMirrorBit) == 0;
+    }
+    bool tile0Ranges() const
+    {
+        return (m_options & kTile0NoRangeBit) == 0;
+    }
     u64 getMux() const
     {
         return m_key.mux;
@@ -145,6 +191,9 @@ public:
     static const CombinerKey &getEmpty();
 
 private:
+    // The DrawModes option and its fields for the current state.
+    static u32 drawModes();
+
     gDPCombine m_key;
     u32 m_options = 0;
 };

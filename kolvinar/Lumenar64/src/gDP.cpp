@@ -247,6 +247,16 @@ void gDPFullSync()
     }
 }
 
+bool gDPTileMirrors(const gDPTile &tile)
+{
+    return (tile.masks != 0 && tile.mirrors != 0) || (tile.maskt != 0 && tile.mirrort != 0);
+}
+
+bool gDPTileRanges(const gDPTile &tile)
+{
+    return tile.shifts > 10 || tile.shiftt > 10;
+}
+
 bool isCurrentColorImageDepthImage()
 {
     return gDP.colorImage.address == gDP.depthImageAddress ||

@@ -275,6 +275,25 @@ enum CoverageWrite : u32
     CoverageWriteKept = 3
 };
 u32 gDPCoverageWrite();
+// The blender's cycles as a one- or two-cycle draw's program computes them: whether each blends
+// (else it passes P) and its selectors. One cycle blends as force_blend says; of two, the first
+// always blends and the second as force_blend says, but for the two-cycle modes whose blend the
+// context sets itself, where neither does.
+struct gDPBlenderCycle
+{
+    u32 p, a, m, b;
+    bool blends;
+};
+void gDPProgramBlender(gDPBlenderCycle cycles[2]);
+// The dither mode of a one- or two-cycle draw's write to a 16-bit colour image with the
+// quantization option (the pixel's colour the program's, not a blend with the memory's, and the
+// image not the depth image); -1 where the program writes its colour as it is.
+int gDPDither16();
+// Whether a tile mirrors a coordinate (an axis that masks and mirrors), and whether it wraps a
+// coordinate shifted past its 16 bits into the 2048 texels around 0 (an axis shifted left, 11 to
+// 15), as the triangle programs' texture engine takes a tile of a texture from RDRAM.
+bool gDPTileMirrors(const gDPTile &tile);
+bool gDPTileRanges(const gDPTile &tile);
 // Whether the blend mode last set blends with the colour buffer.
 bool gDPDrawBlends();
 // Whether the draw counts each pixel's coverage (anti-aliased one- and two-cycle draws): it draws

@@ -439,6 +439,66 @@ TEST_P(BlenderRules, EachPrimitiveShowsTheBlendersResult)
     expectPrimitives(std::get<0>(GetParam()));
 }
 
+// Draws of one combine whose blender modes differ take programs of their own (a program has its
+// draw's blender compiled in): in one picture, a triangle in each case's mode, each showing its
+// own mode's result.
+class BlenderModesInOnePicture : public RendererOnGL
+{
+protected:
+    void SetUp() override
+    {
+        enableLegacyBlending = 0;
+        RendererOnGL::SetUp();
+    }
+};
+
+TEST_F(BlenderModesInOnePicture, EachTriangleShowsItsOwnModesResult)
+{
+    const auto placeOf = [](size_t i)
+    { return std::pair<s32, s32>(10 + 40 * s32(i % 7), 10 + 30 * s32(i / 7)); };
+    const auto covers = [](s32 x0, s32 y0, s32 x, s32 y)
+    { return y >= y0 && y < y0 + 16 && x >= x0 && x < x0 + (y - y0); };
+    const u64 prim = combine(kZero, kZero, kZeroC, kPrimInput, kZeroA, kZeroA, kZeroA, kPrimInput);
+    const u64 passOn = combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kCombined);
+    std::vector<Command> list = clearList();
+    list.insert(list.end(), {{0xFA000000u, (kPrim.word() << 8) | kPrimAlpha},
+                             {0xF9000000u, (kBlend.word() << 8) | kBlendAlpha},
+                             {0xF8000000u, (kFog.word() << 8) | kFogAlpha},
+                             {0xEE000000u, 0x10000000u}});
+    for (size_t i = 0; i < std::size(kBlenderCases); ++i)
+    {
+        const BlenderCase &c = kBlenderCases[i];
+        list.push_back(
+            rdp::setCombine(c.twoCycles ? (prim & kFirstCycle) | (passOn & ~kFirstCycle) : prim));
+        list.push_back(
+            rdp::setOtherMode(c.twoCycles ? harness::kTwoCycle : harness::kOneCycle,
+                              blenderBits(c.c0, c.twoCycles ? c.c1 : kIgnoredCycle, c.force)));
+        const auto [x0, y0] = placeOf(i);
+        const std::vector<Command> t = triangle(true, y0, y0 + 16, x0, x0, 0, 1, false);
+        list.insert(list.end(), t.begin(), t.end());
+    }
+    list.push_back(rdp::fullSync());
+    r->rdpList(0x300000, list);
+    r->updateScreen();
+    const Screen screen(320, 240);
+    for (size_t i = 0; i < std::size(kBlenderCases); ++i)
+    {
+        const BlenderCase &c = kBlenderCases[i];
+        const auto [x0, y0] = placeOf(i);
+        const u32 want = blended(c.twoCycles, c.c0, c.c1, c.force, kShadeAlpha).word();
+        u32 misses = 0;
+        for (s32 y = y0; y < y0 + 16; ++y)
+        {
+            for (s32 x = x0; x < x0 + 16; ++x)
+            {
+                const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+                misses += channelDistance(got, covers(x0, y0, x, y) ? want : shown(kMemory16)) > 8;
+            }
+        }
+        EXPECT_EQ(misses, 0u) << c.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rules, BlenderRules,
                          ::testing::Combine(::testing::ValuesIn(kBlenderCases), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<BlenderCase, bool>> &info)

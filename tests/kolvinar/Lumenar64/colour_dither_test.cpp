@@ -7,6 +7,7 @@
 // Quantization" option on; with it off (the default) a 16-bit colour image keeps eight bits.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -52,6 +53,13 @@ struct StepCase
     u32 red, green, blue;
 };
 
+// The dither value of pixel (x, y) for a case, 7 where nothing is added (truncation).
+u32 ditherAt(u32 mode, u32 x, u32 y)
+{
+    const u32 i = (y & 3) * 4 + (x & 3);
+    return mode == 0 ? kMagicSquare[i] : mode == 1 ? kBayer[i] : 7;
+}
+
 // The renderer with the "Dithering Quantization" option on, which takes these steps.
 class Quantized : public RendererOnGL
 {
@@ -66,6 +74,32 @@ protected:
         EnableDitheringQuantization = 1;
         startRenderer(320, 240);
     }
+
+    // The pixels of the rectangle (x0, y0) - (x1, y1) of the colour given, drawn with the colour
+    // dither given, whose word in RDRAM or colour on the screen miss the RDP's steps.
+    u32 stepMisses(u32 mode, u32 red, u32 green, u32 blue, u32 x0, u32 y0, u32 x1, u32 y1)
+    {
+        const Screen screen(320, 240);
+        u32 misses = 0;
+        for (u32 y = y0; y < y1; ++y)
+        {
+            for (u32 x = x0; x < x1; ++x)
+            {
+                const u32 d = ditherAt(mode, x, y);
+                const u32 r5 = step5(red, d), g5 = step5(green, d), b5 = step5(blue, d);
+                const u16 word = static_cast<u16>((r5 << 11) | (g5 << 6) | (b5 << 1) | 1);
+                const u32 shown = (widen5(r5) << 16) | (widen5(g5) << 8) | widen5(b5);
+                const u16 stored = colourAt(x, y);
+                const u32 seen = screen.at(x, y);
+                if (((stored & 0xFFFE) != (word & 0xFFFE) || seen != shown) && ++misses <= 6)
+                {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << stored << " "
+                                  << seen << ", expected " << word << " " << shown;
+                }
+            }
+        }
+        return misses;
+    }
 };
 
 void PrintTo(const StepCase &c, std::ostream *os)
@@ -76,13 +110,6 @@ void PrintTo(const StepCase &c, std::ostream *os)
 class ColourDither : public Quantized, public ::testing::WithParamInterface<StepCase>
 {
 };
-
-// The dither value of pixel (x, y) for a case, 7 where nothing is added (truncation).
-u32 ditherAt(u32 mode, u32 x, u32 y)
-{
-    const u32 i = (y & 3) * 4 + (x & 3);
-    return mode == 0 ? kMagicSquare[i] : mode == 1 ? kBayer[i] : 7;
-}
 
 // A 24 x 12 rectangle of the primitive colour at (8, 4) over a black picture: each pixel's 16-bit
 // word in RDRAM and its colour on the screen.
@@ -102,27 +129,7 @@ TEST_P(ColourDither, SixteenBitPixelsTakeTheRdpsSteps)
         rdp::fullSync()};
     r->rdpList(0x2000, list);
     r->updateScreen();
-    const u32 mode = (c.otherModeHigh >> 6) & 3;
-    const Screen screen(320, 240);
-    u32 misses = 0;
-    for (u32 y = 4; y < 16; ++y)
-    {
-        for (u32 x = 8; x < 32; ++x)
-        {
-            const u32 d = ditherAt(mode, x, y);
-            const u32 r5 = step5(c.red, d), g5 = step5(c.green, d), b5 = step5(c.blue, d);
-            const u16 word = static_cast<u16>((r5 << 11) | (g5 << 6) | (b5 << 1) | 1);
-            const u32 shown = (widen5(r5) << 16) | (widen5(g5) << 8) | widen5(b5);
-            const u16 stored = colourAt(x, y);
-            const u32 seen = screen.at(x, y);
-            if (((stored & 0xFFFE) != (word & 0xFFFE) || seen != shown) && ++misses <= 6)
-            {
-                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << stored << " "
-                              << seen << ", expected " << word << " " << shown;
-            }
-        }
-    }
-    EXPECT_EQ(misses, 0u);
+    EXPECT_EQ(stepMisses((c.otherModeHigh >> 6) & 3, c.red, c.green, c.blue, 8, 4, 32, 16), 0u);
 }
 
 // The channels' low three bits run from 0 to 7 across the cases, and 250 rounds up past 31.
@@ -136,6 +143,29 @@ const StepCase kStepCases[] = {
 INSTANTIATE_TEST_SUITE_P(RdpRules, ColourDither, ::testing::ValuesIn(kStepCases),
                          [](const ::testing::TestParamInfo<StepCase> &info)
                          { return std::string(info.param.name); });
+
+using ColourDithers = Quantized;
+
+// Draws of one combine whose colour dithers differ take programs of their own (a program has its
+// draw's dither compiled in): in one picture, rectangles of the magic square, the Bayer matrix,
+// none and the magic square again each take their own steps.
+TEST_F(ColourDithers, DrawsOfOneCombineTakeTheirOwnSteps)
+{
+    const u32 modes[] = {0, 1, 3, 0};
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setCombine(kPrimBothCycles),
+                                 {0xFA000000u, (180u << 24) | (61u << 16) | (250u << 8) | 255}};
+    for (u32 i = 0; i < std::size(modes); ++i)
+        list.insert(list.end(), {rdp::setOtherMode(kOneCycle | (modes[i] << 6), 0),
+                                 rdp::fillRect(8 + 32 * i, 4, 32 + 32 * i, 16)});
+    list.push_back(rdp::fullSync());
+    r->rdpList(0x2000, list);
+    r->updateScreen();
+    for (u32 i = 0; i < std::size(modes); ++i)
+        EXPECT_EQ(stepMisses(modes[i], 180, 61, 250, 8 + 32 * i, 4, 32 + 32 * i, 16), 0u)
+            << "rectangle " << i;
+}
 
 using ColourNoise = Quantized;
 

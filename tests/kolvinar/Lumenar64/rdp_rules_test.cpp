@@ -1390,6 +1390,12 @@ class TileCoordinates : public RdpRules, public ::testing::WithParamInterface<Ti
 {
 };
 
+// An axis's clamp, mirror, mask and shift as a Set Tile command holds them.
+u32 tileAxisBits(const TileAxis &a)
+{
+    return (a.clamp ? 2u << 8 : 0u) | (a.mirror ? 1u << 8 : 0u) | (a.mask << 4) | a.shift;
+}
+
 void PrintTo(const TileCoordCase &c, std::ostream *os)
 {
     *os << c.what;
@@ -1408,8 +1414,6 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 {
     const TileCoordCase &c = GetParam();
     constexpr u32 kTexture = 0x180000, kSide = 16;
-    const auto axisBits = [](const TileAxis &a)
-    { return (a.clamp ? 2u << 8 : 0u) | (a.mirror ? 1u << 8 : 0u) | (a.mask << 4) | a.shift; };
     const u64 texel1 =
         (combine(kZero, kZero, kZeroC, kTexel1, kZeroA, kZeroA, kZeroA, kOneA) & kFirstCycle) |
         (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) & ~kFirstCycle);
@@ -1446,7 +1450,7 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
                          (own ? ", loaded by its own tile" : ""));
             const Command renderTile{0xF5000000u | (G_IM_FMT_RGBA << 21) | (size << 19) |
                                          (line << 9),
-                                     (tile << 24) | (axisBits(c.t) << 10) | axisBits(c.s)};
+                                     (tile << 24) | (tileAxisBits(c.t) << 10) | tileAxisBits(c.s)};
             const Command tileSize{0xF2000000u | (c.s.lo << 12) | c.t.lo,
                                    (tile << 24) | (c.s.hi << 12) | c.t.hi};
             std::vector<Command> list = clearList();
@@ -1489,6 +1493,53 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
                          harness::caseName<TileCoordCase>);
+
+// Draws of one combine whose tiles address their texels in other ways take programs of their own
+// (a program leaves out the mirror and the wrap of coordinates shifted left where its tile has
+// neither): in one picture, rectangles whose tile wraps, mirrors, shifts left past the
+// coordinates' range and wraps again each show their own tile's texels.
+TEST_F(RdpRules, TilesOfOneCombineAddressTheirOwnTexels)
+{
+    constexpr u32 kTexture = 0x180000, kSide = 16, kLine = kSide * 2 / 8;
+    const TileCoordCase cases[] = {kTileCoords[1], kTileCoords[2], kTileCoords[15], kTileCoords[1]};
+    for (u32 t = 0; t < kSide; ++t)
+    {
+        for (u32 s = 0; s < kSide; ++s)
+        {
+            r->w16(kTexture + (t * kSide + s) * 2, gridTexel(s, t));
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
+                  loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 y0 = 40, kPixels = 20;
+    const auto left = [](size_t i) { return 20 + 30 * static_cast<s32>(i); };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const TileCoordCase &c = cases[i];
+        append(list, {{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                       (tileAxisBits(c.t) << 10) | tileAxisBits(c.s)},
+                      {0xF2000000u | (c.s.lo << 12) | c.t.lo, (c.s.hi << 12) | c.t.hi}});
+        append(list, texRect(false, 0, left(i), y0, left(i) + kPixels, y0 + kPixels, c.s.start,
+                             c.t.start, c.s.step, c.t.step));
+    }
+    draw(list);
+    const Screen screen(320, 240);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const TileCoordCase &c = cases[i];
+        SCOPED_TRACE(std::to_string(i) + ": " + c.what);
+        const s32 x0 = left(i);
+        expectPicture(
+            screen, x0, y0, x0 + kPixels - 1, y0 + kPixels - 1,
+            [&](s32 x, s32 y)
+            { return rgb5551(gridTexel(tileTexel(c.s, x - x0), tileTexel(c.t, y - y0))); },
+            0);
+    }
+}
 
 // The list that clears the picture and loads the 16 x 16 texture of gridTexel (written to RDRAM)
 // as tile 0, with masks of 16 texels on s and t.
@@ -3419,6 +3470,36 @@ TEST_P(AlphaCompares, KeepThePixelsWhoseAlphaReachesTheThreshold)
 
 INSTANTIATE_TEST_SUITE_P(Rules, AlphaCompares, ::testing::ValuesIn(kAlphaCompares),
                          harness::caseName<AlphaCompareCase>);
+
+// Draws of one combine with the alpha compare off and on take programs of their own (a program
+// leaves the compare out where its draw does not compare): in one picture, an alpha under the
+// blend alpha is drawn where the compare is off and left out where it is on.
+TEST_F(AlphaSquares, DrawsOfOneCombineCompareAsTheirOwnModeSays)
+{
+    const u64 primAlpha = combineCycles({kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3},
+                                        {kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3});
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setCombine(primAlpha),
+                  {0xFA000000u, 0xFF8000u << 8 | 0x40},
+                  {0xF9000000u, 0x80},
+                  rdp::setOtherMode(harness::kOneCycle, 0),
+                  rdp::fillRect(x0, y0, x0 + 16, y0 + 16),
+                  rdp::setOtherMode(harness::kOneCycle, 1),
+                  rdp::fillRect(x0 + 32, y0, x0 + 48, y0 + 16)});
+    draw(list);
+    const Screen screen(320, 240);
+    u32 drawnOff = 0, drawnOn = 0;
+    for (s32 y = y0; y < y0 + 16; ++y)
+    {
+        for (s32 x = x0; x < x0 + 16; ++x)
+        {
+            drawnOff += channelDistance(screen.at(u32(x), u32(y)), 0xFF8000u) <= 1;
+            drawnOn += screen.at(u32(x + 32), u32(y)) != 0;
+        }
+    }
+    EXPECT_EQ(drawnOff, 16u * 16u) << "the square drawn without the compare";
+    EXPECT_EQ(drawnOn, 0u) << "the square whose alpha the compare fails";
+}
 
 // The alpha dither moves the alpha before the compare takes it: by 7/255 (t - 1/2), t being the
 // pixel's threshold in [0, 1). The pattern (alpha dither 0) is the magic square's where the colour

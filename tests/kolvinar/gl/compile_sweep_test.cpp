@@ -91,6 +91,15 @@ u64 keyOf(u64 mux, bool rect, u32 cycleType, u32 bilerp, bool legacyTable)
            (u64(legacyTable ? 1 : 0) << 61);
 }
 
+// A draw's modes compiled in: the first blender cycle the fog colour by the shade alpha over the
+// pixel, the second the blend colour by the fog alpha with the memory's terms, the magic square's
+// 16-bit steps, no alpha compare; tile 0 neither mirrored nor wrapped past its coordinates' range.
+constexpr u32 kDrawModes =
+    CombinerKey::DrawModes | CombinerKey::kTile0NoMirrorBit | CombinerKey::kTile0NoRangeBit |
+    (1u | 3u << 1 | 2u << 3) << CombinerKey::kBlendCycleShift[0] |
+    (1u | 2u << 1 | 1u << 3 | 1u << 5 | 1u << 7) << CombinerKey::kBlendCycleShift[1] |
+    2u << CombinerKey::kDither16Shift;
+
 class CompileSweep : public ::testing::Test
 {
 protected:
@@ -112,10 +121,10 @@ protected:
                 for (bool rect : {false, true})
                     for (u32 bilerp : {0u, 1u, 3u})
                         for (u32 table = 0; table < tables; ++table)
-                            for (u32 options : {0u, u32(CombinerKey::PointSampled)})
+                            for (u32 options : {0u, u32(CombinerKey::PointSampled), kDrawModes})
                             {
-                                // Point-sampled draws of one and two cycles have programs of their
-                                // own.
+                                // Point-sampled draws of one and two cycles, and their blender,
+                                // dither and alpha compare, have programs of their own.
                                 if (options != 0 && cycleType >= 2)
                                     continue;
                                 lookedUp().clear();
@@ -131,7 +140,9 @@ protected:
                                     << label << ": " << word.name << ", cycle type " << cycleType
                                     << (rect ? ", rectangle" : ", triangle") << ", bilinear "
                                     << bilerp << (table != 0 ? ", legacy blender table" : "")
-                                    << (options != 0 ? ", point-sampled" : "");
+                                    << (options == CombinerKey::PointSampled ? ", point-sampled"
+                                        : options != 0                       ? ", draw modes"
+                                                                             : "");
                                 if (linked == GL_TRUE)
                                     checkUniforms(impl->getProgram(), label + ": " + word.name);
                                 delete program;

@@ -201,12 +201,15 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
     // The rows sample their textures at the nearest texel: the textured ones' keys say so.
     EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
                             [](const CombinerKey &key) { return key.isPointSampledKey(); }));
+    // Their one- and two-cycle programs have the draws' modes compiled in.
+    EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                            [](const CombinerKey &key) { return key.hasDrawModes(); }));
     const std::string renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
     const std::string version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
     stopRun();
 
     // The keys file, line by line.
-    std::string expected = "0x00000005\n0x00000001\n";
+    std::string expected = "0x00000006\n0x00000001\n";
     char line[40];
     std::snprintf(line, sizeof(line), "0x%08zx\n", keys.size());
     expected += line;

@@ -1,9 +1,11 @@
 #include "CombinerKey.h"
 
 #include "Combiner.h"
+#include "Config.h"
 #include "DisplayWindow.h"
 #include "GraphicsDrawer.h"
 #include "gDP.h"
+#include "gSP.h"
 
 namespace
 {
@@ -52,9 +54,43 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits, u32 options)
     m_key.mux |= mode << 56;
     // Programs of untextured combines serve every filter mode: only a combine that reads a texel
     // is told apart by its draw's filter.
-    if (gDP.otherMode.cycleType < 2 && gDP.otherMode.textureFilter == G_TF_POINT &&
-        readsTexel(m_key))
+    const bool textured = gDP.otherMode.cycleType < 2 && readsTexel(m_key);
+    if (textured && gDP.otherMode.textureFilter == G_TF_POINT)
         m_options |= PointSampled;
+    // Tile 0's addressing as the tile alone decides it (a frame buffer's texture neither mirrors
+    // nor wraps a shifted coordinate, whatever its tile says; a tile that is not there neither).
+    const gDPTile *tile0 = gSP.textureTile[0];
+    if (textured && (tile0 == nullptr || !gDPTileMirrors(*tile0)))
+        m_options |= kTile0NoMirrorBit;
+    if (textured && (tile0 == nullptr || !gDPTileRanges(*tile0)))
+        m_options |= kTile0NoRangeBit;
+    // The blender, dither and alpha compare of the programs that emulate the blender themselves
+    // (not the legacy table's, nor those that blend with the pixel they read).
+    const bool legacy = (mode & 0x20) != 0, fetched = (mode & 0x85) == 0x85;
+    if (gDP.otherMode.cycleType < 2 && !legacy && !fetched)
+        m_options |= drawModes();
+}
+
+u32 CombinerKey::drawModes()
+{
+    u32 options = DrawModes;
+    gDPBlenderCycle cycles[2];
+    gDPProgramBlender(cycles);
+    const u32 count = gDP.otherMode.cycleType == 1 ? 2 : 1;
+    for (u32 i = 0; i < count; ++i)
+    {
+        const gDPBlenderCycle &c = cycles[i];
+        // A cycle that does not blend passes P: the other selectors are left out of the key.
+        const u32 field = c.blends ? 1 | c.p << 1 | c.a << 3 | c.m << 5 | c.b << 7 : c.p << 1;
+        options |= field << kBlendCycleShift[i];
+    }
+    // Under the hack that makes the blending's reading of memory follow the current program's
+    // texture use, the dither depends on the program chosen: the program then reads its uniform.
+    if ((config.generalEmulation.hacks & HACK_BLAST) == 0)
+        options |= u32(gDPDither16() + 2) << kDither16Shift;
+    if ((gDP.otherMode.alphaCompare & 1) != 0)
+        options |= kAlphaCompareBit;
+    return options;
 }
 
 bool CombinerKey::read(std::istream &in)

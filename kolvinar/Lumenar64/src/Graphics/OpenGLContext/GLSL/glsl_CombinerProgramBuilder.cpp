@@ -156,9 +156,9 @@ struct CombinerProgramBuilder::Parts
         shaderN64DepthRender;
     std::string callN64Depth, renderTarget, headerCalcLight, shaderCalcLight;
     // Texture parts: the engine, the filters and readers, multisampled and copy-mode readers, LOD.
-    // The Point twins serve the keys of point-sampled draws: the engine computes only the nearest
-    // texel's coordinates, and readTex fetches it without the filter.
-    std::string textureEngine, textureEnginePoint, textureEngineTex0, textureEngineTex1;
+    // textureEngine holds what each tile's engine (textureEngineFunction) calls. The Point twins
+    // serve the keys of point-sampled draws: readTex fetches the nearest texel without the filter.
+    std::string textureEngine, textureEngineTex0, textureEngineTex1;
     std::string texFilterFunctions, texPointFunctions, yuvFunctions, readTexMS, readTexCopyMode,
         mipmap;
 };
@@ -360,22 +360,29 @@ std::string vertexEndText(const opengl::GLInfo &glinfo)
 // ones): x0 ^ y0, x0 ^ y1, x1 ^ y1 for the magic square and x0 ^ y0, y1, x1 ^ y1 for the Bayer
 // matrix, worked out at once in place of a table look-up for each pixel. With c = 8 a + r and d
 // whole numbers, a + (r > d) is floor((c + 7 - d) / 8). A program whose mode dithers without
-// noise leaves the noise out: a software rasteriser would fetch it for every pixel.
-std::string rdpColor16Function(bool noise)
+// noise leaves the noise out: a software rasteriser would fetch it for every pixel. mode is the
+// dither mode's expression: the uniform, or the mode a key compiles in (its choices fold away).
+std::string rdpColor16Function(bool noise, const std::string &mode = "uDither16")
 {
-    return std::string("void rdpColor16(inout highp vec3 color)\n{\n"
-                       "  if (uDither16 < 0) return;\n"
-                       "  highp vec3 c = color * 255.0 + 0.5;\n"
-                       "  c = floor(c);\n"
-                       "  highp float d = 7.0;\n"
-                       "  if (uDither16 < 2) {\n"
-                       "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
-                       "    highp ivec2 h = p >> 1;\n"
-                       "    highp int t = ((p.x ^ p.y) & 1) << 2 | (h.x ^ h.y);\n"
-                       "    d = float(t | (uDither16 == 0 ? (p.x ^ h.y) & 1 : h.y) << 1);\n") +
-           (noise ? "  } else if (uDither16 == 2) {\n"
-                    "    d = min(floor(snoise() * 8.0), 7.0);\n"
-                  : "") +
+    return "void rdpColor16(inout highp vec3 color)\n{\n"
+           "  if (" +
+           mode +
+           " < 0) return;\n"
+           "  highp vec3 c = color * 255.0 + 0.5;\n"
+           "  c = floor(c);\n"
+           "  highp float d = 7.0;\n"
+           "  if (" +
+           mode +
+           " < 2) {\n"
+           "    highp ivec2 p = ivec2(floor(gl_FragCoord.xy / uScreenScale)) & 3;\n"
+           "    highp ivec2 h = p >> 1;\n"
+           "    highp int t = ((p.x ^ p.y) & 1) << 2 | (h.x ^ h.y);\n"
+           "    d = float(t | (" +
+           mode + " == 0 ? (p.x ^ h.y) & 1 : h.y) << 1);\n" +
+           (noise ? "  } else if (" + mode +
+                        " == 2) {\n"
+                        "    d = min(floor(snoise() * 8.0), 7.0);\n"
+                  : std::string()) +
            "  }\n"
            "  highp vec3 q = min(floor((c + (7.0 - d)) * 0.125), 31.0);\n"
            "  color = (q * 8.0 + floor(q * 0.25)) / 255.0;\n"
@@ -404,13 +411,14 @@ std::string tableBlenderCycle(const std::string &n)
 // The same cycle with each input selected: P and M from the input colour, 0 (the frame buffer's
 // colour is not read), the blend colour and the fog colour; A from the input alpha, the fog
 // colour's alpha, the shade alpha and 0; B from 1 - A, 1, 1 and 0.
-std::string selectBlenderCycle(const std::string &n)
+// sel holds the selectors' expressions (P, A, M, B) and blends whether the cycle blends: the
+// uniforms, or the values a key compiles in, whose choices fold away.
+std::string selectBlenderCycle(const std::string (&sel)[4], const std::string &blends)
 {
-    const std::string mux = "uBlendMux" + n;
     return "  {\n"
            "    lowp int s0 = " +
-           mux + "[0], s1 = " + mux + "[1], s2 = " + mux + "[2], s3 = " + mux +
-           "[3];\n"
+           sel[0] + ", s1 = " + sel[1] + ", s2 = " + sel[2] + ", s3 = " + sel[3] +
+           ";\n"
            "    highp vec3 p = s0 == 0 ? clampedColor.rgb : s0 == 2 ? uBlendColor.rgb : s0 == 3 ? "
            "uFogColor.rgb : vec3(0.0);\n"
            "    highp vec3 m = s2 == 0 ? clampedColor.rgb : s2 == 2 ? uBlendColor.rgb : s2 == 3 ? "
@@ -420,8 +428,37 @@ std::string selectBlenderCycle(const std::string &n)
            "    highp float b = s3 == 0 ? 1.0 - a : s3 == 3 ? 0.0 : 1.0;\n"
            "    highp vec3 sum = p * a + m * b;\n"
            "    highp vec3 blended = clamp(sum, 0.0, 1.0);\n"
-           "    clampedColor.rgb = uForceBlendCycle" +
-           n + " != 0 ? blended : p;\n  }\n";
+           "    clampedColor.rgb = " +
+           blends + " ? blended : p;\n  }\n";
+}
+
+std::string selectBlenderCycle(const std::string &n)
+{
+    const std::string mux = "uBlendMux" + n;
+    return selectBlenderCycle({mux + "[0]", mux + "[1]", mux + "[2]", mux + "[3]"},
+                              "uForceBlendCycle" + n + " != 0");
+}
+
+// A key's compiled blender (CombinerKey::DrawModes): each cycle with its selectors as constants (a
+// cycle that passes its input colour is left out), then the alpha the last cycle leaves, which is
+// the shade alpha where that cycle blends by it.
+std::string compiledBlender(const CombinerKey &key, u32 cycles)
+{
+    std::string s;
+    for (u32 i = 0; i < cycles; ++i)
+    {
+        const bool blends = key.blendCycleBlends(i);
+        if (!blends && key.blendCycleSelector(i, 0) == 0)
+            continue;
+        std::string sel[4];
+        for (u32 k = 0; k < 4; ++k)
+            sel[k] = std::to_string(key.blendCycleSelector(i, k));
+        s += selectBlenderCycle(sel, blends ? "true" : "false");
+    }
+    const u32 last = cycles - 1;
+    if (key.blendCycleBlends(last) && key.blendCycleSelector(last, 1) == 2)
+        s += "  clampedColor.a = shadeColor.a;\n";
+    return s;
 }
 
 // The coverage an anti-aliased draw that does not blend leaves in the colour buffer's alpha
@@ -837,6 +874,50 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
     return s + "  return texColor;\n}\n";
 }
 
+// Tile n's texture engine: its coordinates clamped, mirrored and wrapped as its uniforms say, then
+// wrapped into the texture, the nearest texel's (point) or the filter's four and its fractions. A
+// tile that does not mirror (mirror false) or shift a coordinate past its 16 bits (range false)
+// leaves out those steps, which its uniforms would otherwise switch off at every pixel.
+std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
+{
+    const std::string n = std::to_string(i);
+    const std::string address = mirror ? "clampWrapMirror(%s, uTexWrap" + n + ", uTexClamp" + n +
+                                             ", uTexWrapEn" + n + ", uTexClampEn" + n +
+                                             ", uTexMirrorEn" + n + ")"
+                                       : "clampWrap(%s, uTexWrap" + n + ", uTexClamp" + n +
+                                             ", uTexWrapEn" + n + ", uTexClampEn" + n + ")";
+    const auto at = [&](const std::string &tc)
+    {
+        std::string s = address;
+        return s.replace(s.find("%s"), 2, tc);
+    };
+    // A coordinate shifted left keeps 16 bits: where the tile gives a range, it wraps into it
+    // around the tile's origin.
+    std::string s = "void textureEngine" + n +
+                    "(in highp vec2 tcIn, out highp vec2 tcData[5])\n{\n"
+                    "  highp vec2 texCoord = tcIn;\n";
+    if (range)
+        s += "  highp vec2 range = max(uTexRange" + n +
+             ", vec2(1.0));\n"
+             "  texCoord += step(1.0, uTexRange" +
+             n + ") * (mod(texCoord + uTexOrigin" + n +
+             " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n + " - texCoord);\n";
+    s += "  highp vec2 tcBase = floor(texCoord);\n"
+         "  highp vec2 tc00 = " +
+         at("tcBase") + ";\n";
+    const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
+    if (point)
+        return s + nearestCoords + "}\n";
+    return s + "  highp vec2 tc11 = " + at("tcBase + vec2(1.0)") + ";\n" + nearestCoords +
+           "  tcData[3] = wrap2D(tc11, uTexSize" + n +
+           ");\n"
+           "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
+           "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
+           // The filter weighs the texels by the five bits of fraction that the 10.5 coordinate
+           // holds.
+           "  tcData[4] = floor((texCoord - tcBase) * 32.0) / 32.0;\n}\n";
+}
+
 void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts &p)
 {
     const bool gles2 = glinfo.isGLES2;
@@ -854,43 +935,17 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
         "  texCoord += vMirrorEn * vMirror * (mod(-texCoord - 1.0, vWrap) - texCoord);\n"
         "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
         "  return texCoord;\n}\n"
+        "highp vec2 clampWrap(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 vClamp,\n"
+        "                     in highp vec2 vWrapEn, in highp vec2 vClampEn)\n{\n"
+        "  highp vec2 texCoord = vTexCoord;\n"
+        "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
+        "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
+        "  return texCoord;\n}\n"
         "highp vec2 wrap2D(in highp vec2 tc, in highp vec2 size)\n{\n"
         "  highp float ds = floor(tc.s / size.s);\n"
         "  highp float dt = floor((tc.t + ds) / size.t);\n"
         "  return vec2(tc.s - ds * size.s, tc.t + ds - dt * size.t);\n}\n";
-    p.textureEngine = p.textureEnginePoint = engineCommon;
-    for (int i = 0; i < 2; ++i)
-    {
-        const std::string n = std::to_string(i);
-        const std::string head = "void textureEngine" + n +
-                                 "(in highp vec2 tcIn, out highp vec2 tcData[5])\n{\n"
-                                 // A coordinate shifted left keeps 16 bits: where the tile gives a
-                                 // range, it wraps into it around the tile's origin.
-                                 "  highp vec2 texCoord = tcIn;\n"
-                                 "  highp vec2 range = max(uTexRange" +
-                                 n +
-                                 ", vec2(1.0));\n"
-                                 "  texCoord += step(1.0, uTexRange" +
-                                 n + ") * (mod(texCoord + uTexOrigin" + n +
-                                 " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n +
-                                 " - texCoord);\n"
-                                 "  highp vec2 tcBase = floor(texCoord);\n"
-                                 "  highp vec2 tc00 = clampWrapMirror(tcBase, uTexWrap" +
-                                 n + ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n +
-                                 ", uTexMirrorEn" + n + ");\n";
-        const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
-        p.textureEnginePoint += head + nearestCoords + "}\n";
-        p.textureEngine +=
-            head + "  highp vec2 tc11 = clampWrapMirror(tcBase + vec2(1.0), uTexWrap" + n +
-            ", uTexClamp" + n + ", uTexWrapEn" + n + ", uTexClampEn" + n + ", uTexMirrorEn" + n +
-            ");\n" + nearestCoords + "  tcData[3] = wrap2D(tc11, uTexSize" + n +
-            ");\n"
-            "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
-            "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
-            // The filter weighs the texels by the five bits of fraction that the 10.5 coordinate
-            // holds.
-            "  tcData[4] = floor((texCoord - tcBase) * 32.0) / 32.0;\n}\n";
-    }
+    p.textureEngine = engineCommon;
     p.textureEngineTex0 = "  textureEngine0(vTexCoord0, tcData0); \n";
     p.textureEngineTex1 = "  textureEngine1(vTexCoord1, tcData1); \n";
 
@@ -1326,7 +1381,8 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
     out << "  alpha1 = ";
     CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
 
-    if (cycleType <= 2)
+    // A key with the draw's modes says whether the draw compares alpha at all.
+    if (cycleType <= 2 && (!key.hasDrawModes() || key.alphaCompares()))
         out << "  if (uEnableAlphaTest != 0) {\n"
             << (key.isNoiseFreeKey() ? kAlphaTestValueNoNoise : kAlphaTestValue)
             << kAlphaTestValueOf << (ditherComparedAlpha ? kAlphaTestDither : "") << kAlphaTestRest;
@@ -1505,6 +1561,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     const bool pointEngine = point && !L;
 
     const bool fetched = key.isCoverageFetchedKey() && C <= 1 && !legacy;
+    // A key with the draw's modes has its blender and dither compiled in (GLES 2 keeps the
+    // blender's tables and has no 16-bit steps).
+    const bool drawModes = key.hasDrawModes() && C <= 1 && !legacy && !fetched && !m_glInfo.isGLES2;
     if (fetched)
     {
         out << fetchedHeader(p.fragmentHeader.text());
@@ -1529,7 +1588,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         // Functions are defined here, ahead of main, so they need no separate declarations.
         if (ms && (C >= 2 || g_textureConvert.useTextureFiltering()))
             out << p.readTexMS;
-        out << (pointEngine ? p.textureEnginePoint : p.textureEngine);
+        out << p.textureEngine
+            << textureEngineFunction(0, pointEngine, key.tile0Mirrors(), key.tile0Ranges())
+            << textureEngineFunction(1, pointEngine, true, true);
         if (m_glInfo.isGLES2)
             out << "uniform highp vec2 uTextureSize[2];\n";
         if (L)
@@ -1677,6 +1738,13 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             out << p.writeColor16;
             out << "  fragColor = clampedColor;\n";
         }
+        else if (drawModes)
+        {
+            out << compiledBlender(key, C == 1 ? 2 : 1);
+            if (key.dither16() != -1)
+                out << p.writeColor16;
+            out << "  fragColor = clampedColor;\n";
+        }
         else
         {
             out << p.blender1;
@@ -1704,7 +1772,13 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         out << p.shaderCalcLight;
     out << p.shaderNoise;
     if (C < 2)
-        out << p.shaderDither << (key.isNoiseFreeKey() ? p.rdpColor16NoNoise : p.rdpColor16);
+    {
+        out << p.shaderDither;
+        if (drawModes && key.dither16() >= 0)
+            out << rdpColor16Function(!key.isNoiseFreeKey(), std::to_string(key.dither16()));
+        else
+            out << (key.isNoiseFreeKey() ? p.rdpColor16NoNoise : p.rdpColor16);
+    }
     out << p.shaderWriteDepth << p.shaderN64DepthCompare << p.shaderN64DepthRender;
     return inputs;
 }

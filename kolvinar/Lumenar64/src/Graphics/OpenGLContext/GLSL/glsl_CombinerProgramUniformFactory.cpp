@@ -493,10 +493,7 @@ public:
         // With the quantization option, a 16-bit colour image takes the RDP's five bits a channel
         // where the program's colour is the pixel's (the blending reads no memory); a colour image
         // that is the depth image keeps its depth encoding.
-        const bool write16 = config.generalEmulation.enableDitheringQuantization != 0 &&
-                             cycleType < 2 && gDP.colorImage.size == G_IM_SIZ_16b &&
-                             !gDPBlendingReadsMemory() && !isCurrentColorImageDepthImage();
-        uDither16.set(write16 ? int(gDP.otherMode.colorDither) : -1, force);
+        uDither16.set(gDPDither16(), force);
         const bool noiseNeeded =
             m_usesNoise ||
             (cycleType < 2 && (gDP.otherMode.colorDither == 2 || gDP.otherMode.alphaDither == 2 ||
@@ -551,9 +548,11 @@ public:
     }
     void update(bool force) override
     {
-        const OtherMode &om = gDP.otherMode;
-        uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
-        uForceBlendCycle1.set(int(om.forceBlender), force);
+        gDPBlenderCycle cycles[2];
+        gDPProgramBlender(cycles);
+        const gDPBlenderCycle &c = cycles[0];
+        uBlendMux1.set(int(c.p), int(c.a), int(c.m), int(c.b), force);
+        uForceBlendCycle1.set(c.blends ? 1 : 0, force);
     }
 
 private:
@@ -573,18 +572,13 @@ public:
     }
     void update(bool force) override
     {
-        const OtherMode &om = gDP.otherMode;
-        uBlendMux1.set(int(om.c1_m1a), int(om.c1_m1b), int(om.c1_m2a), int(om.c1_m2b), force);
-        uBlendMux2.set(int(om.c2_m1a), int(om.c2_m1b), int(om.c2_m2a), int(om.c2_m2b), force);
-        uForceBlendCycle1.set(1, force);
-        uForceBlendCycle2.set(int(om.forceBlender), force);
-        const u32 selectors = om.l >> 16;
-        if (selectors == 0x0040 || selectors == 0x0050 ||
-            (selectors == 0x0150 && (config.generalEmulation.hacks & 0x200000) != 0))
-        {
-            uForceBlendCycle1.set(0, force);
-            uForceBlendCycle2.set(0, force);
-        }
+        gDPBlenderCycle cycles[2];
+        gDPProgramBlender(cycles);
+        const gDPBlenderCycle &c1 = cycles[0], &c2 = cycles[1];
+        uBlendMux1.set(int(c1.p), int(c1.a), int(c1.m), int(c1.b), force);
+        uBlendMux2.set(int(c2.p), int(c2.a), int(c2.m), int(c2.b), force);
+        uForceBlendCycle1.set(c1.blends ? 1 : 0, force);
+        uForceBlendCycle2.set(c2.blends ? 1 : 0, force);
     }
 
 private:

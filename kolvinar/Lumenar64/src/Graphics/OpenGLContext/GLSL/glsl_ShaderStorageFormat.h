@@ -38,9 +38,13 @@ namespace storage
 // the reach rule.
 // 0x3F: a record's key carries the key's options (point-sampled draws' programs leave the texture
 // filter out).
-constexpr u32 kShadersFormatVersion = 0x3F;
+// 0x40: a one- or two-cycle draw's blender, 16-bit dither and alpha compare, and whether its tile 0
+// mirrors or wraps shifted coordinates, are compiled into its program (the key's options carry
+// them).
+constexpr u32 kShadersFormatVersion = 0x40;
 // 5: each key's line holds the combine word and the key's options.
-constexpr u32 kKeysFormatVersion = 5;
+// 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
+constexpr u32 kKeysFormatVersion = 6;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
 u64 MurmurHash64A(const void *key, size_t length, u64 seed);
