@@ -526,11 +526,16 @@ f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numE
             continue;
         }
 
-        // Without a depth write only the lowest row drawn is wanted: it needs the clipped polygon
-        // but not the depth's slope or the fixed-point corners.
-        if (!writeDepth && ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_ALL) == 0)
+        // A triangle that needs no clip is drawn from its three corners as they are (without a
+        // depth write only its lowest row is wanted).
+        const bool noClip = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_ALL) == 0;
+        if (noClip)
         {
             maxY = std::max({maxY, vclip[0].y, vclip[1].y, vclip[2].y});
+            if (writeDepth)
+            {
+                rasterizeUnclipped({vclip[0], vclip[1], vclip[2]}, forward);
+            }
             continue;
         }
 
@@ -554,33 +559,18 @@ f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numE
         }
         const int dzdx = depthSlope(X, Y, Z);
 
-        int count = 0;
-        const bool noClip = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_ALL) == 0;
-        if (noClip)
+        vertexclip **final = nullptr;
+        const int m = ClipPolygon(&final, vclip, n);
+        if (m < 3 || final == nullptr)
         {
-            for (int k = 0; k < 3; ++k)
-            {
-                const vertexclip &v = vclip[forward ? k : 2 - k];
-                vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
-                maxY = std::max(maxY, v.y);
-            }
-            count = 3;
+            continue;
         }
-        else
+        const int count = std::min(m, 12);
+        for (int k = 0; k < count; ++k)
         {
-            vertexclip **final = nullptr;
-            const int m = ClipPolygon(&final, vclip, n);
-            if (m < 3 || final == nullptr)
-            {
-                continue;
-            }
-            count = std::min(m, 12);
-            for (int k = 0; k < count; ++k)
-            {
-                const vertexclip &v = *final[forward ? k : count - 1 - k];
-                vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
-                maxY = std::max(maxY, v.y);
-            }
+            const vertexclip &v = *final[forward ? k : count - 1 - k];
+            vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
+            maxY = std::max(maxY, v.y);
         }
         if (writeDepth)
         {
