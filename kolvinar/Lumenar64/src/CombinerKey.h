@@ -65,6 +65,9 @@ public:
     // wraps a coordinate shifted past its 16 bits (bit 25), and its program leaves those steps out.
     static constexpr u32 kTile0NoMirrorBit = 1u << 24;
     static constexpr u32 kTile0NoRangeBit = 1u << 25;
+    // A one- or two-cycle draw without anti-aliasing writes the program's alpha as it is
+    // (gDPCoverageWrite, whatever the blend): its program leaves the coverage write out.
+    static constexpr u32 kNoCoverageWriteBit = 1u << 26;
 
     CombinerKey()
     {
@@ -171,6 +174,10 @@ public:
     bool tile0Ranges() const
     {
         return (m_options & kTile0NoRangeBit) == 0;
+    }
+    bool writesCoverage() const
+    {
+        return (m_options & kNoCoverageWriteBit) == 0;
     }
     u64 getMux() const
     {

@@ -3874,6 +3874,48 @@ TEST_P(CoverageWrites, LeaveThePixelsCoverageInMemory)
 INSTANTIATE_TEST_SUITE_P(Rules, CoverageWrites, ::testing::ValuesIn(kCoverageWrites),
                          harness::caseName<CoverageWriteCase>);
 
+// A draw without anti-aliasing writes its alpha as it is, and its program has no coverage write;
+// one with it writes its coverage: in one picture, rectangles of one combine with anti-aliasing
+// off, on (clamp) and off again leave the primitive's alpha, full coverage less one, and the alpha.
+TEST_F(RdpRules, DrawsOfOneCombineWriteCoverageAsTheirAntiAliasingSays)
+{
+    const CombineInputs prim{kZero, kZero, kZeroC, kPrim, kZeroA, kZeroA, kZeroA, 3};
+    constexpr u32 kAntiAliased = (1u << 3) | (1u << 6), kAliased = 1u << 6;
+    constexpr u32 y0 = 40, side = 16, x0[] = {40, 80, 120};
+    const u32 low[] = {kAliased, kAntiAliased, kAliased};
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setFillColor(0x40404060u),
+                                 rdp::fillRect(0, 0, 319, 239),
+                                 rdp::setCombine(combineCycles(prim, prim)),
+                                 {0xFA000000u, 0xFF800000u | 0x40}};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        list.push_back(rdp::setOtherMode(harness::kOneCycle, low[i]));
+        list.push_back(rdp::fillRect(x0[i], y0, x0[i] + side, y0 + side));
+    }
+    draw(list);
+    const u32 want[] = {0xFF800040u, 0xFF8000E0u, 0xFF800040u};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        u32 misses = 0;
+        for (u32 y = y0; y < y0 + side; ++y)
+        {
+            for (u32 x = x0[i]; x < x0[i] + side; ++x)
+            {
+                const u32 got = r->r32(kColour + (y * 320 + x) * 4);
+                if (got != want[i] && ++misses <= 3)
+                {
+                    ADD_FAILURE() << "rectangle " << i << ", pixel " << x << ", " << y << ": "
+                                  << std::hex << got << ", expected " << want[i];
+                }
+            }
+        }
+        EXPECT_EQ(misses, 0u) << "rectangle " << i;
+    }
+}
+
 // The coverage the RDP counts at pixel (x, y) of a triangle, 0-8, worked out from the edges' exact
 // x (16.16, bit 0 clear): each quarter line k of the line within yh .. yl - 1 has two samples, at
 // eighths 0 and 4 of the pixel on the line's first and third quarter lines and at 2 and 6 on the

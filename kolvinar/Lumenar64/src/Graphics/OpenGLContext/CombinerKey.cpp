@@ -64,6 +64,10 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits, u32 options)
         m_options |= kTile0NoMirrorBit;
     if (textured && (tile0 == nullptr || !gDPTileRanges(*tile0)))
         m_options |= kTile0NoRangeBit;
+    // Without anti-aliasing the coverage write is none, which the blend set after the program is
+    // chosen does not change.
+    if (gDP.otherMode.cycleType < 2 && !gDPCountsCoverage())
+        m_options |= kNoCoverageWriteBit;
     // The blender, dither and alpha compare of the programs that emulate the blender themselves
     // (not the legacy table's, nor those that blend with the pixel they read).
     const bool legacy = (mode & 0x20) != 0, fetched = (mode & 0x85) == 0x85;

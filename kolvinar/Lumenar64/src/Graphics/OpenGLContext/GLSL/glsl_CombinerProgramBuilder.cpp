@@ -1754,9 +1754,10 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             out << p.writeColor16;
             out << "  fragColor = clampedColor;\n";
         }
-        out << (fetched                      ? kFetchedCoverageWrite
-                : key.isCoverageCountedKey() ? kCountedCoverageWrite
-                                             : kCoverageWrite);
+        if (key.writesCoverage())
+            out << (fetched                      ? kFetchedCoverageWrite
+                    : key.isCoverageCountedKey() ? kCountedCoverageWrite
+                                                 : kCoverageWrite);
     }
     else
     {

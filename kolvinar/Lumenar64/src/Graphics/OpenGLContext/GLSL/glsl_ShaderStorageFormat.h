@@ -41,10 +41,12 @@ namespace storage
 // 0x40: a one- or two-cycle draw's blender, 16-bit dither and alpha compare, and whether its tile 0
 // mirrors or wraps shifted coordinates, are compiled into its program (the key's options carry
 // them).
-constexpr u32 kShadersFormatVersion = 0x40;
+// 0x41: a one- or two-cycle draw without anti-aliasing has no coverage write in its program.
+constexpr u32 kShadersFormatVersion = 0x41;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
-constexpr u32 kKeysFormatVersion = 6;
+// 7: the options carry whether a draw writes its coverage.
+constexpr u32 kKeysFormatVersion = 7;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
 u64 MurmurHash64A(const void *key, size_t length, u64 seed);
