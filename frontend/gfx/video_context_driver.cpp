@@ -61,6 +61,7 @@ const video_context_driver_t gfx_ctx_null = {
     nullptr,
     nullptr,
     nullptr, // keep_pace
+    nullptr, // show_framebuffer_at_swap
 };
 
 const video_context_driver_t *const gfx_ctx_drivers[] = {&gfx_ctx_egl_uwp, &gfx_ctx_null, nullptr};

@@ -163,7 +163,7 @@ void CopiedWindow::forget_context(EGLContext context)
         give_up_buffers(::eglGetCurrentContext() == context);
 }
 
-bool CopiedWindow::read_frame(Slot &slot, int width, int height)
+bool CopiedWindow::read_frame(Slot &slot, int width, int height, unsigned framebuffer)
 {
     const size_t bytes = size_t(width) * size_t(height) * 4;
     GLint pack_buffer = 0, read_fbo = 0, alignment = 4, row_length = 0, skip_rows = 0,
@@ -174,7 +174,7 @@ bool CopiedWindow::read_frame(Slot &slot, int width, int height)
     glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
     glGetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
     glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
@@ -234,6 +234,8 @@ bool CopiedWindow::read_frame(Slot &slot, int width, int height)
 
 EGLBoolean CopiedWindow::swap()
 {
+    const unsigned framebuffer = shown_framebuffer_;
+    shown_framebuffer_ = 0;
     EGLContext context = ::eglGetCurrentContext();
     if (context == EGL_NO_CONTEXT || ::eglGetCurrentSurface(EGL_DRAW) != surface_)
         return ::eglSwapBuffers(display_, surface_); // its own error
@@ -269,7 +271,7 @@ EGLBoolean CopiedWindow::swap()
             sync_entries().destroy(display_, (EGLSyncKHR)slot->fence);
             slot->fence = nullptr;
         }
-        if (slot && read_frame(*slot, surface_w_, surface_h_))
+        if (slot && read_frame(*slot, surface_w_, surface_h_, framebuffer))
         {
             {
                 std::lock_guard<std::mutex> guard(lock_);

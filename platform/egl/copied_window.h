@@ -3,11 +3,12 @@
 // Mesa's software rasteriser shows an X11 window surface's frame at the swap itself: it waits
 // until every tile of the frame is drawn, writes the whole picture into the connection and, at
 // the next frame's first call, waits for the server to answer the window's size. Here the frame
-// is drawn into a pbuffer; the swap reads it into a buffer and returns, and a thread of the
-// window's own turns each picture into the window's rows and shows it there through shared
-// memory while the program goes on with the next frame. A fence tells that thread when a read is
-// done, for drivers that read later. When the program swaps faster than pictures can be shown, a
-// picture not yet shown gives way to the newer one.
+// is drawn into a pbuffer (or, named for the swap, into a framebuffer of the program's own that
+// then need not be copied into the pbuffer); the swap reads it into a buffer and returns, and a
+// thread of the window's own turns each picture into the window's rows and shows it there
+// through shared memory while the program goes on with the next frame. A fence tells that thread
+// when a read is done, for drivers that read later. When the program swaps faster than pictures can
+// be shown, a picture not yet shown gives way to the newer one.
 #ifndef PLATFORM_EGL_COPIED_WINDOW_H
 #define PLATFORM_EGL_COPIED_WINDOW_H
 
@@ -53,6 +54,12 @@ public:
     // Called with the surface current: hands the frame over to be shown; a pbuffer of the
     // window's new size follows when the window was resized.
     EGLBoolean swap();
+    // The next swap shows the colour of `framebuffer` (one of the current context's, read from its
+    // bottom left at the surface's size) in place of the pbuffer's.
+    void show_framebuffer_at_swap(unsigned framebuffer)
+    {
+        shown_framebuffer_ = framebuffer;
+    }
     // Swaps wait for the next of the display's refreshes after `interval` of them since the last
     // swap, as a swap chain's present does (0: they do not wait).
     void set_swap_interval(int interval);
@@ -89,7 +96,7 @@ private:
     };
 
     void show_pictures();
-    bool read_frame(Slot &slot, int width, int height);
+    bool read_frame(Slot &slot, int width, int height, unsigned framebuffer);
     void give_up_buffers(bool delete_them);
     void follow_window_size(EGLContext context);
     void drain(std::unique_lock<std::mutex> &lock);
@@ -108,8 +115,9 @@ private:
 
     // The context the buffers belong to, and what it can do.
     EGLContext context_ = EGL_NO_CONTEXT;
-    bool async_ = false; // pixel buffers mapped for good, and fences
-    bool bgra_ = false;  // reads in the window's byte order
+    bool async_ = false;             // pixel buffers mapped for good, and fences
+    bool bgra_ = false;              // reads in the window's byte order
+    unsigned shown_framebuffer_ = 0; // what the next swap reads (0: the pbuffer)
 
     std::mutex lock_;
     std::condition_variable wake_, shown_;

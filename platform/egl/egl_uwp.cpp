@@ -462,6 +462,14 @@ bool keep_pace(EGLSurface surface)
     return w != nullptr;
 }
 
+bool show_framebuffer_at_swap(EGLSurface surface, unsigned framebuffer)
+{
+    CopiedWindow *w = copied_window(surface);
+    if (w)
+        w->show_framebuffer_at_swap(framebuffer);
+    return w != nullptr;
+}
+
 bool copies_into_window(EGLSurface surface)
 {
     return copied_window(surface) != nullptr;

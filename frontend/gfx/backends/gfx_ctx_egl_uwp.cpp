@@ -358,6 +358,12 @@ bool egl_uwp_keep_pace(void *)
            uwp_egl::keep_pace(egl.surface);
 }
 
+bool egl_uwp_show_framebuffer_at_swap(void *, unsigned framebuffer)
+{
+    return egl.display != EGL_NO_DISPLAY && egl.surface != EGL_NO_SURFACE &&
+           uwp_egl::show_framebuffer_at_swap(egl.surface, framebuffer);
+}
+
 void egl_uwp_input_driver(void *, const char *joypad_name, const input_driver **input,
                           void **input_data)
 {
@@ -429,4 +435,5 @@ const video_context_driver_t gfx_ctx_egl_uwp = {
     nullptr,
     nullptr, // make_current
     egl_uwp_keep_pace,
+    egl_uwp_show_framebuffer_at_swap,
 };

@@ -941,12 +941,17 @@ static bool gl_frame_is_idle_menu_repeat(gl_driver_state *gl, const char *msg,
 // turned, no preset) reads at each pixel centre the one texel under it whichever the filter: the
 // bound texture samples nearest then, a quarter of the texel reads of linear filtering on a
 // software rasteriser. Any other frame gets the texture's filter back.
+static bool gl_frame_pixel_for_pixel(gl_driver_state *gl, unsigned frame_width,
+                                     unsigned frame_height)
+{
+    return gl->hw_render_fbo_init && !gl->fbo_inited && !gl->tex_mipmap && gl->rotation == 0 &&
+           gl->vp.width == frame_width && gl->vp.height == frame_height && gl_stock_shader(gl);
+}
+
 static void gl_set_frame_filter(gl_driver_state *gl, unsigned frame_width, unsigned frame_height)
 {
-    const bool pixel_for_pixel = gl->hw_render_fbo_init && !gl->fbo_inited && !gl->tex_mipmap &&
-                                 gl->rotation == 0 && gl->vp.width == frame_width &&
-                                 gl->vp.height == frame_height && gl_stock_shader(gl);
-    const bool nearest = pixel_for_pixel && gl->tex_min_filter != GL_NEAREST;
+    const bool nearest =
+        gl_frame_pixel_for_pixel(gl, frame_width, frame_height) && gl->tex_min_filter != GL_NEAREST;
     if (gl->tex_nearest[gl->tex_index] == nearest)
         return;
     gl->tex_nearest[gl->tex_index] = nearest;
@@ -1081,6 +1086,14 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     const bool covers_surface = gl->hw_render_fbo_init && !gl->fbo_inited && gl->vp.x == 0 &&
                                 gl->vp.y == 0 && gl->vp.width == width && gl->vp.height == height &&
                                 gl_stock_shader(gl);
+    // A plain frame drawn pixel for pixel over the whole surface is the core's framebuffer as it
+    // is: a surface that can show that framebuffer at the swap shows it, and the picture is not
+    // drawn into the surface (on a software rasteriser a pass of its own, waited for).
+    const bool shown_as_drawn =
+        !unseen && covers_surface && !gl->shared_context_use &&
+        gl_frame_pixel_for_pixel(gl, frame_width, frame_height) &&
+        gl_frame_is_plain(gl, msg, video_info) && gl->ctx_driver->show_framebuffer_at_swap &&
+        gl->ctx_driver->show_framebuffer_at_swap(gl->ctx_data, gl->hw_render_fbo[gl->tex_index]);
     if (!covers_surface && !unseen)
         glClear(GL_COLOR_BUFFER_BIT);
     gl->coords.tex_coord = gl->tex_info.coord;
@@ -1094,7 +1107,7 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
     const bool nothing_under_menu = video_info && video_info->menu_is_alive &&
                                     !video_info->content_running && !gl->fbo_inited &&
                                     !gl->hw_render_fbo_init;
-    if (!nothing_under_menu && !unseen)
+    if (!nothing_under_menu && !unseen && !shown_as_drawn)
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
     if (gl->fbo_inited)

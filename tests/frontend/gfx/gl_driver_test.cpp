@@ -186,8 +186,29 @@ protected:
         }
     }
 
+    // The running driver with a copy of its context driver in place (the test sets what the copy
+    // counts) and its surface taken for a window's; TearDown puts both back.
+    gl_driver_state *as_window(video_context_driver_t &copy)
+    {
+        gl_driver_state *gl = (gl_driver_state *)video_state_get_ptr()->video_data;
+        if (!gl)
+            return nullptr;
+        windowed = gl;
+        real_ctx = gl->ctx_driver;
+        real_unseen = gl->surface_unseen;
+        copy = *real_ctx;
+        gl->ctx_driver = &copy;
+        gl->surface_unseen = false;
+        return gl;
+    }
+
     void TearDown() override
     {
+        if (windowed)
+        {
+            windowed->ctx_driver = real_ctx;
+            windowed->surface_unseen = real_unseen;
+        }
         if (started)
             frontend_exit();
         if (driven)
@@ -204,6 +225,9 @@ protected:
     std::vector<char *> argv;
     bool started = false;
     bool driven = false;
+    gl_driver_state *windowed = nullptr;
+    const video_context_driver_t *real_ctx = nullptr;
+    bool real_unseen = false;
 };
 
 TEST_F(GlDriver, ReadViewportIsTheFrameInBgrBottomRowFirstAlsoWhenIdle)
@@ -280,19 +304,14 @@ TEST_F(GlDriver, ARepeatNotPresentedStillTakesItsRefreshUnderVerticalSync)
     start();
     frames(2);
     video_driver_state_t *vst = video_state_get_ptr();
-    gl_driver_state *gl = (gl_driver_state *)vst->video_data;
-    ASSERT_NE(gl, nullptr);
-    const video_context_driver_t *real = gl->ctx_driver;
-    const bool unseen = gl->surface_unseen;
-    video_context_driver_t counting = *real;
+    video_context_driver_t counting;
+    ASSERT_NE(as_window(counting), nullptr);
     counting.swap_buffers = [](void *) { pace_count.swaps++; };
     counting.keep_pace = [](void *)
     {
         pace_count.waits++;
         return pace_count.can_wait;
     };
-    gl->ctx_driver = &counting;
-    gl->surface_unseen = false; // as a window's surface
 
     struct Case
     {
@@ -315,8 +334,94 @@ TEST_F(GlDriver, ARepeatNotPresentedStillTakesItsRefreshUnderVerticalSync)
         EXPECT_EQ(pace_count.swaps, c.swaps);
         EXPECT_EQ(pace_count.waits, c.waits);
     }
-    gl->ctx_driver = real;
-    gl->surface_unseen = unseen;
+}
+
+// The context's answers to a frame that asks to be shown from a framebuffer at the swap.
+struct ShownFramebuffer
+{
+    unsigned asked = 0, framebuffer = 0;
+    bool shows = true;
+};
+ShownFramebuffer shown_framebuffer;
+
+// A framebuffer of the current context read as read() reads: B, G, R per pixel, bottom row first.
+std::vector<uint8_t> read_framebuffer(GLuint framebuffer, unsigned width, unsigned height)
+{
+    std::vector<uint8_t> rgba((size_t)width * height * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<uint8_t> bgr((size_t)width * height * 3);
+    for (size_t i = 0; i < (size_t)width * height; i++)
+    {
+        bgr[i * 3] = rgba[i * 4 + 2];
+        bgr[i * 3 + 1] = rgba[i * 4 + 1];
+        bgr[i * 3 + 2] = rgba[i * 4];
+    }
+    return bgr;
+}
+
+// A hardware core's frame drawn pixel for pixel over a window's whole surface: where the surface
+// can show the core's framebuffer at the swap, the frame is not drawn into the surface (it keeps
+// the colour it was cleared to) and the framebuffer named holds the frame exactly; where it
+// cannot, the frame is drawn into the surface as before. A frame the viewport scales (a 16:9
+// band) is drawn and does not ask.
+TEST_F(GlDriver, APixelForPixelHardwareFrameIsShownFromTheCoresFramebufferWithoutADraw)
+{
+    setenv("TESTCORE_HW_RENDER", "full", 1);
+    start("video_force_aspect = \"true\"\n");
+    frames(2);
+    video_context_driver_t counting;
+    ASSERT_NE(as_window(counting), nullptr);
+    counting.show_framebuffer_at_swap = [](void *, unsigned framebuffer)
+    {
+        shown_framebuffer.asked++;
+        shown_framebuffer.framebuffer = framebuffer;
+        return shown_framebuffer.shows;
+    };
+
+    const std::vector<uint8_t> magenta_surface = []
+    {
+        std::vector<uint8_t> bgr((size_t)96 * 64 * 3);
+        for (size_t i = 0; i < bgr.size(); i += 3)
+        {
+            bgr[i] = 255;
+            bgr[i + 1] = 0;
+            bgr[i + 2] = 255;
+        }
+        return bgr;
+    }();
+    unsigned frame = 2;
+    for (bool shows : {true, false})
+    {
+        SCOPED_TRACE(shows ? "the surface shows the framebuffer" : "the surface shows itself");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, 96, 64);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        shown_framebuffer = ShownFramebuffer{};
+        shown_framebuffer.shows = shows;
+        frames(1);
+        frame++;
+        EXPECT_EQ(shown_framebuffer.asked, 1u);
+        const std::vector<uint8_t> surface = read_framebuffer(0, 96, 64);
+        if (shows)
+        {
+            EXPECT_EQ(surface, magenta_surface);
+            EXPECT_EQ(
+                mismatches(read_framebuffer(shown_framebuffer.framebuffer, 96, 64), 96, 64, frame),
+                0u);
+        }
+        else
+            EXPECT_EQ(mismatches(surface, 96, 64, frame), 0u);
+    }
+
+    host_settings()->uints.aspect_ratio_index = 1; // 16:9
+    video_driver_set_aspect_ratio();
+    frames(1);
+    shown_framebuffer = ShownFramebuffer{};
+    frames(2);
+    EXPECT_EQ(shown_framebuffer.asked, 0u);
 }
 
 unsigned idle_swaps = 0;

@@ -98,6 +98,29 @@ void paint(int width, int height, const float rgb[3], int top_rows, const float 
     glDisable(GL_SCISSOR_TEST);
 }
 
+// A framebuffer of the current context whose colour is a texture of the size given, bound to
+// `target`; both deleted at the end (the framebuffer unbound from reading first).
+struct TextureFramebuffer
+{
+    GLuint fbo = 0, tex = 0;
+    TextureFramebuffer(int width, int height, GLenum target)
+    {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(target, fbo);
+        glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    }
+    ~TextureFramebuffer()
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &tex);
+    }
+};
+
 const float red[3] = {1, 0, 0}, green[3] = {0, 1, 0}, blue[3] = {0, 0, 1}, white[3] = {1, 1, 1};
 const std::vector<uint8_t> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255},
     kWhite{255, 255, 255};
@@ -165,13 +188,8 @@ TEST_F(X11Copy, EachSwappedFrameIsShownRightSideUpAndTheNextReplacesIt)
 
 TEST_F(X11Copy, TheSwapLeavesTheProgramsReadStateAsItWas)
 {
-    GLuint fbo = 0, tex = 0, pack = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    TextureFramebuffer read(4, 4, GL_READ_FRAMEBUFFER);
+    GLuint pack = 0;
     glGenBuffers(1, &pack);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, pack);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -184,7 +202,7 @@ TEST_F(X11Copy, TheSwapLeavesTheProgramsReadStateAsItWas)
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
-    EXPECT_EQ(read_fbo, GLint(fbo));
+    EXPECT_EQ(read_fbo, GLint(read.fbo));
     EXPECT_EQ(pack_buffer, GLint(pack));
     EXPECT_EQ(alignment, 1);
     EXPECT_EQ(row_length, 7);
@@ -192,10 +210,34 @@ TEST_F(X11Copy, TheSwapLeavesTheProgramsReadStateAsItWas)
     EXPECT_EQ(window_pixel(window, 50, 50), kGreen);
 
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteBuffers(1, &pack);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &tex);
+}
+
+// A framebuffer named for the swap (a texture larger than the surface) is what that swap shows,
+// read from its bottom left at the surface's size and right side up; the surface itself is not
+// read. The naming holds for that one swap: the next shows the surface again.
+TEST_F(X11Copy, AFramebufferNamedForTheSwapIsShownInItsPlaceOnce)
+{
+    TextureFramebuffer picture(128, 96, GL_FRAMEBUFFER);
+    paint(128, 96, white, 0, white);
+    paint(96, 64, blue, 16, green);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    paint(96, 64, red, 1, red);
+
+    ASSERT_TRUE(uwp_egl::show_framebuffer_at_swap(gl.surface, picture.fbo));
+    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+    for (const Spot &s :
+         {Spot{5, 2, kGreen}, Spot{90, 15, kGreen}, Spot{5, 16, kBlue}, Spot{95, 63, kBlue}})
+        EXPECT_EQ(window_pixel(window, s.x, s.y), s.rgb) << s.x << "," << s.y;
+    GLint read_fbo = -1;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+    EXPECT_EQ(read_fbo, 0);
+
+    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+    ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+    EXPECT_EQ(window_pixel(window, 5, 2), kRed);
+    EXPECT_EQ(window_pixel(window, 50, 50), kRed);
 }
 
 // A window surface's swaps keep the display's pace at EGL's default interval of 1 (the
@@ -274,6 +316,7 @@ TEST(X11CopySetting, ZeroKeepsTheX11WindowSurface)
         WindowGl gl;
         ASSERT_TRUE(gl.make(window));
         EXPECT_FALSE(uwp_egl::copies_into_window(gl.surface));
+        EXPECT_FALSE(uwp_egl::show_framebuffer_at_swap(gl.surface, 0));
         paint(96, 64, blue, 1, blue);
         EXPECT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
     }
