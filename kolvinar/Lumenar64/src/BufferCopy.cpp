@@ -1416,16 +1416,43 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     const u32 available = address <= RDRAMSize ? (RDRAMSize - address + 1) / pixelBytes : 0;
     if (m_vecAddress.empty())
     {
+        // Each line's pixels lie in one run of RDRAM below its end (available bounds the run),
+        // so a line is converted through pointers rather than a masked read a pixel.
         for (u32 y = 0; y < lines; ++y)
         {
-            for (u32 x = 0; x < width; ++x)
+            const u32 first = y * pBuffer->m_width;
+            if (first >= available)
             {
-                const u32 j = y * pBuffer->m_width + x;
-                if (j >= available)
+                break;
+            }
+            const u32 count = std::min(width, available - first);
+            u8 *d = dst.data() + static_cast<size_t>(y) * width * 4;
+            if (is32)
+            {
+                const u8 *s = RDRAM + (address & ~3u) + static_cast<size_t>(first) * 4;
+                const u32 alpha = _fullAlpha ? 0xFF000000u : 0u;
+                for (u32 x = 0; x < count; ++x)
                 {
-                    break;
+                    u32 v;
+                    std::memcpy(&v, s + x * 4, 4);
+                    sum += v;
+                    // The word's bytes R, G, B, A from its top down, as the texture's bytes.
+                    const u32 t = __builtin_bswap32(v) | alpha;
+                    std::memcpy(d + x * 4, &t, 4);
                 }
-                convert(j, y * width + x);
+            }
+            else
+            {
+                for (u32 x = 0; x < count; ++x)
+                {
+                    const u16 v = guest::rdramHalf(address + (first + x) * 2);
+                    sum += v;
+                    const auto widen = [](u32 c) { return (c << 3) | (c >> 2); };
+                    const u32 a = (_fullAlpha || (v & 1) != 0) ? 0xFF000000u : 0u;
+                    const u32 t = widen((v >> 11) & 31) | (widen((v >> 6) & 31) << 8) |
+                                  (widen((v >> 1) & 31) << 16) | a;
+                    std::memcpy(d + x * 4, &t, 4);
+                }
             }
         }
     }
