@@ -369,6 +369,56 @@ FrameBufferList::ShownFrame FrameBufferList::_describeFrame(const RdpUpdateResul
     return f;
 }
 
+namespace
+{
+
+// Clears to black the pixels of the output (the viewport the copy drew in) outside the copy's
+// rectangle, as bands above, below, left and right of it. False when a band cannot be cleared
+// that way; the output is then as the copy left it.
+bool clearOutsideCopy(const GraphicsDrawer::CopyRectParams &params)
+{
+    const s32 width = static_cast<s32>(params.dstWidth);
+    const s32 height = static_cast<s32>(params.dstHeight);
+    if (params.invertX || width <= 0 || height <= 0)
+    {
+        return false;
+    }
+    const s32 x0 = std::clamp(std::min(params.dstX0, params.dstX1), 0, width);
+    const s32 x1 = std::clamp(std::max(params.dstX0, params.dstX1), 0, width);
+    const s32 y0 = std::clamp(std::min(params.dstY0, params.dstY1), 0, height);
+    const s32 y1 = std::clamp(std::max(params.dstY0, params.dstY1), 0, height);
+    struct Band
+    {
+        s32 x0, y0, x1, y1;
+    };
+    const Band bands[] = {
+        {0, 0, width, y0}, {0, y1, width, height}, {0, y0, x0, y1}, {x1, y0, width, y1}};
+    // Pixel rows and columns as the copy's corners give them: the NDC of a pixel edge e is
+    // 2e / size - 1, its rows counted from the top when the copy turns the picture over.
+    const auto ndcX = [&](s32 x) { return static_cast<f32>(x) * 2.0f / width - 1.0f; };
+    const auto ndcY = [&](s32 y)
+    {
+        return params.invertY ? 1.0f - static_cast<f32>(y) * 2.0f / height
+                              : static_cast<f32>(y) * 2.0f / height - 1.0f;
+    };
+    const f32 black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    gfxContext.enable(enable::SCISSOR_TEST, false);
+    bool cleared = true;
+    for (const Band &b : bands)
+    {
+        if (b.x1 > b.x0 && b.y1 > b.y0 &&
+            !gfxContext.fillColorRect(ndcX(b.x0), ndcY(b.y0), ndcX(b.x1), ndcY(b.y1), black))
+        {
+            cleared = false;
+            break;
+        }
+    }
+    gfxContext.enable(enable::SCISSOR_TEST, true);
+    return cleared;
+}
+
+} // namespace
+
 bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
 {
     DisplayWindow &wnd = DisplayWindow::get();
@@ -536,7 +586,17 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
 
     const bool withDepth = config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0;
     m_overscan.activate();
-    gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+    // The output is black where the copy does not draw. Cleared before the copy, the whole output
+    // would be a rasteriser pass of its own: the copy's read of the buffer's texture ends the work
+    // pending before it. An output of the screen's size (the frontend's framebuffer, no overscan)
+    // has its pixels outside the copy cleared after it instead, in the copy's pass.
+    const bool clearAfterCopy = !withDepth && !m_overscan.isEnabled() &&
+                                m_overscan.getBufferWidth() == wnd.getScreenWidth() &&
+                                m_overscan.getBufferHeight() == wnd.getScreenHeight();
+    if (!clearAfterCopy)
+    {
+        gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+    }
     // The output's depth is read only by the depth copy.
     if (withDepth)
     {
@@ -567,6 +627,11 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
     params.combiner = copyProgram(upscale, withDepth && params.tex[1] != nullptr);
     params.filter = copyFilter(params, upscale);
     drawer().copyTexturedRect(params);
+    if (clearAfterCopy && !clearOutsideCopy(params))
+    {
+        gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+        drawer().copyTexturedRect(params);
+    }
 
     if (pNextBuffer != nullptr)
     {

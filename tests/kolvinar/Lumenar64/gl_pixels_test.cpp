@@ -565,7 +565,7 @@ namespace
 // pixel (x, y) on screen pixel (x, y), every column and each of the 237 active lines one for one
 // from the top, the 3 rows below black; at twice the size each in a 2 x 2 block. (The picture was a
 // little narrower than the buffer, its first columns and last ones black, one-pixel edges a pixel
-// off.)
+// off.) The screen held another colour before: the rows the picture leaves are cleared, not kept.
 class StandardModeGeometry : public RendererOnGL, public ::testing::WithParamInterface<unsigned>
 {
 protected:
@@ -593,6 +593,9 @@ TEST_P(StandardModeGeometry, EveryBufferPixelOnItsOwnScreenPixel)
             r->w16(kColour + (y * 320 + x) * 2, p);
         }
     }
+    gfxContext.bindFramebuffer(graphics::bufferTarget::DRAW_FRAMEBUFFER,
+                               graphics::ObjectHandle::defaultFramebuffer);
+    gfxContext.clearColorBuffer(1.0f, 1.0f, 1.0f, 1.0f);
     r->updateScreen();
     r->updateScreen();
     const Screen screen(320 * scale, 240 * scale);
