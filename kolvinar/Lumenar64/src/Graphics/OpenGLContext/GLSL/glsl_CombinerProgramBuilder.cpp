@@ -242,10 +242,15 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges,
              "  highp vec3 color1, color2, input_color;\n";
     else
         s += "  highp vec4 vec_color;\n  highp float alpha1;\n  highp vec3 color1, input_color;\n";
-    s += "  highp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
-         "vShadeColorNoperspective;\n";
+    // A program with edge records draws only screen-space triangles (drawScreenSpaceTriangle),
+    // whose shade is not divided by w: it leaves the other shade, which a software rasteriser
+    // would interpolate at every pixel, out.
     if (edges)
-        s += edgeShadeColor(rule) + edgePrimColor();
+        s += "  highp vec4 shadeColor = vShadeColorNoperspective;\n" + edgeShadeColor(rule) +
+             edgePrimColor();
+    else
+        s += "  highp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
+             "vShadeColorNoperspective;\n";
     // The combiner's sums are 9-bit: the RDP keeps a sum to the nearest step, modulo 512. As a
     // result, 256 to 383 saturate to 255 and 384 to 511 (the negative sums) give 0; read back by
     // the next cycle, 384 up are negative as A, B or D and 256 up as C. WRAP9 takes the steps v

@@ -42,7 +42,8 @@ namespace storage
 // mirrors or wraps shifted coordinates, are compiled into its program (the key's options carry
 // them).
 // 0x41: a one- or two-cycle draw without anti-aliasing has no coverage write in its program.
-constexpr u32 kShadersFormatVersion = 0x41;
+// 0x42: triangle programs with edge records take the shade without the perspective divide alone.
+constexpr u32 kShadersFormatVersion = 0x42;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
 // 7: the options carry whether a draw writes its coverage.
