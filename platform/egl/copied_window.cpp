@@ -82,12 +82,13 @@ void copy_picture(uint8_t *dst, const uint8_t *src, int width, int height, bool 
             }
             continue;
         }
+        // R, G, B, A in memory to B, G, R and an opaque alpha: the first and third bytes swapped.
         for (int x = 0; x < width; ++x, s += 4, d += 4)
         {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = 0xFF;
+            uint32_t p;
+            std::memcpy(&p, s, 4);
+            p = (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16) | 0xFF000000u;
+            std::memcpy(d, &p, 4);
         }
     }
 }
@@ -179,7 +180,11 @@ bool CopiedWindow::read_frame(Slot &slot, int width, int height, unsigned frameb
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_SKIP_ROWS, 0);
     glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    const GLenum format = bgra_ ? GL_BGRA_EXT : GL_RGBA;
+    // The surface is read in its own order where the driver offers it. A framebuffer named for
+    // the swap (a texture's colour, stored as RGBA) is read as RGBA: a read into another order
+    // converts every pixel on this thread, while the thread that shows the picture converts it
+    // as it copies anyway.
+    const GLenum format = bgra_ && framebuffer == 0 ? GL_BGRA_EXT : GL_RGBA;
 
     bool ok = false;
     if (async_)
@@ -228,7 +233,7 @@ bool CopiedWindow::read_frame(Slot &slot, int width, int height, unsigned frameb
     glPixelStorei(GL_PACK_SKIP_PIXELS, skip_pixels);
     slot.width = width;
     slot.height = height;
-    slot.bgra = bgra_;
+    slot.bgra = format == GL_BGRA_EXT;
     return ok;
 }
 
