@@ -1385,30 +1385,33 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
 
     std::vector<u8> dst(static_cast<size_t>(width) * lines * 4, 0);
     u64 sum = 0;
+    // A pixel's texel, red first in memory: a 32-bit pixel's bytes from its top down, a 16-bit
+    // pixel's 5-bit channels widened as the VI widens them, their top bits repeated below (a
+    // channel of 31 shows 255).
+    const u32 opaque = _fullAlpha ? 0xFF000000u : 0u;
+    const auto texel32 = [&](u32 v) { return __builtin_bswap32(v) | opaque; };
+    const auto texel16 = [&](u16 v)
+    {
+        const auto widen = [](u32 c) { return (c << 3) | (c >> 2); };
+        return widen((v >> 11) & 31) | (widen((v >> 6) & 31) << 8) | (widen((v >> 1) & 31) << 16) |
+               ((v & 1) != 0 ? 0xFF000000u : opaque);
+    };
     auto convert = [&](u32 pixelIndex, u32 dstIndex)
     {
-        u8 *d = dst.data() + static_cast<size_t>(dstIndex) * 4;
+        u32 t;
         if (is32)
         {
             const u32 v = guest::rdramWord(address + pixelIndex * 4);
             sum += v;
-            d[0] = static_cast<u8>(v >> 24);
-            d[1] = static_cast<u8>(v >> 16);
-            d[2] = static_cast<u8>(v >> 8);
-            d[3] = _fullAlpha ? 255 : static_cast<u8>(v);
+            t = texel32(v);
         }
         else
         {
-            // Each 5-bit channel widened as the VI widens it, its top bits repeated below: a
-            // channel of 31 shows 255.
             const u16 v = guest::rdramHalf(address + pixelIndex * 2);
             sum += v;
-            const auto widen = [](u32 c) { return static_cast<u8>((c << 3) | (c >> 2)); };
-            d[0] = widen((v >> 11) & 31);
-            d[1] = widen((v >> 6) & 31);
-            d[2] = widen((v >> 1) & 31);
-            d[3] = _fullAlpha ? 255 : ((v & 1) != 0 ? 255 : 0);
+            t = texel16(v);
         }
+        std::memcpy(dst.data() + static_cast<size_t>(dstIndex) * 4, &t, 4);
     };
 
     bool upload = true;
@@ -1426,18 +1429,16 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
                 break;
             }
             const u32 count = std::min(width, available - first);
-            u8 *d = dst.data() + static_cast<size_t>(y) * width * 4;
             if (is32)
             {
                 const u8 *s = RDRAM + (address & ~3u) + static_cast<size_t>(first) * 4;
-                const u32 alpha = _fullAlpha ? 0xFF000000u : 0u;
+                u8 *d = dst.data() + static_cast<size_t>(y) * width * 4;
                 for (u32 x = 0; x < count; ++x)
                 {
                     u32 v;
                     std::memcpy(&v, s + x * 4, 4);
                     sum += v;
-                    // The word's bytes R, G, B, A from its top down, as the texture's bytes.
-                    const u32 t = __builtin_bswap32(v) | alpha;
+                    const u32 t = texel32(v);
                     std::memcpy(d + x * 4, &t, 4);
                 }
             }
@@ -1445,13 +1446,7 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
             {
                 for (u32 x = 0; x < count; ++x)
                 {
-                    const u16 v = guest::rdramHalf(address + (first + x) * 2);
-                    sum += v;
-                    const auto widen = [](u32 c) { return (c << 3) | (c >> 2); };
-                    const u32 a = (_fullAlpha || (v & 1) != 0) ? 0xFF000000u : 0u;
-                    const u32 t = widen((v >> 11) & 31) | (widen((v >> 6) & 31) << 8) |
-                                  (widen((v >> 1) & 31) << 16) | a;
-                    std::memcpy(d + x * 4, &t, 4);
+                    convert(first + x, y * width + x);
                 }
             }
         }
