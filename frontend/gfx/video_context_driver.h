@@ -69,10 +69,11 @@ struct video_context_driver_t
     // A frame not presented keeps the display's pace: waits as a swap at the interval in force
     // would, showing nothing. False (or absent) when the context cannot wait without a swap.
     bool (*keep_pace)(void *data);
-    // The next swap shows the colour of `framebuffer` (the surface's size, from its bottom left)
-    // in place of the surface's: a picture already drawn pixel for pixel need not be drawn into
-    // the surface. False (or absent) when the surface shows only itself; then it is drawn into.
-    bool (*show_framebuffer_at_swap)(void *data, unsigned framebuffer);
+    // The next swap shows the colour of `framebuffer` (the surface's size, from its bottom left;
+    // with top_row_first its rows hold the picture top row first) in place of the surface's: a
+    // picture already drawn pixel for pixel need not be drawn into the surface. False (or absent)
+    // when the surface shows only itself; then it is drawn into.
+    bool (*show_framebuffer_at_swap)(void *data, unsigned framebuffer, bool top_row_first);
 };
 
 // The list: "egl_uwp", then "null", then a terminating null entry.

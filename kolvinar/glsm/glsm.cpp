@@ -771,7 +771,7 @@ bool context_init(glsm_ctx_params_t *params)
     hw_render.context_destroy = params->context_destroy;
     hw_render.depth = true;
     hw_render.stencil = params->stencil;
-    hw_render.bottom_left_origin = true;
+    hw_render.bottom_left_origin = !params->top_left_origin;
     hw_render.cache_context = true;
     return params->environ_cb(VEXA_ENVIRONMENT_SET_HW_RENDER, &hw_render);
 }

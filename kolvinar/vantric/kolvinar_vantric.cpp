@@ -73,6 +73,8 @@ cothread_t game_thread = nullptr;
 // reach GL only through the loop. Chosen at each load, fixed while the game runs.
 bool threaded_renderer = false;
 bool game_thread_runs_loop = false;
+// The frontend took the hardware context with its frame buffer's top row first.
+bool output_rows_top_first = false;
 std::thread emu_thread;
 
 // The frontend's audio callback. With the threaded renderer the machine makes its sound on the
@@ -1230,6 +1232,11 @@ uint32_t threaded_renderer_option(void)
     return EnableThreadedRenderer;
 }
 
+uint32_t output_top_first_answer(void)
+{
+    return output_rows_top_first ? 1 : 0;
+}
+
 // The renderer's line for the frontend's screen: kept until the run ends, and handed over on the
 // frontend's thread then (the threaded renderer's machine has a thread of its own).
 std::mutex renderer_message_mutex;
@@ -1291,6 +1298,7 @@ const renderer_host *kolvinar_glue_renderer_host(void)
         vantric_swap_buffers,
         co_switch,
         renderer_message,
+        output_top_first_answer,
     };
     return &host;
 }
@@ -1404,6 +1412,7 @@ VEXA_API void vexa_deinit(void)
     {
         drop_game_thread();
         threaded_renderer = false;
+        output_rows_top_first = false;
         emu_started = false;
         emu_finished = false;
         initializing = true;
@@ -1492,6 +1501,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
 
     init_audio_vantric(2048);
 
+    output_rows_top_first = false;
     if (hardware_renderer())
     {
         glsm_ctx_params_t params;
@@ -1500,7 +1510,11 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
         params.context_destroy = context_destroy;
         params.environ_cb = environ_cb;
         params.stencil = false;
-        if (!glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params))
+        // The renderer's frame buffers hold the N64's lines top first: a frontend framebuffer
+        // in that order takes the shown frame's rows as they are, a plain copy.
+        params.top_left_origin = true;
+        output_rows_top_first = glsm_ctl(GLSM_CTL_STATE_CONTEXT_INIT, &params);
+        if (!output_rows_top_first)
         {
             // Without a hardware context no renderer draws: the frame the VI scans out of RDRAM
             // is shown instead.

@@ -61,14 +61,15 @@ int gles_major_version()
     return major;
 }
 
-// Rows bottom first (GL's order) into rows top first, as the window takes them: blue, green, red,
-// and an opaque alpha in each pixel's bytes.
-void copy_picture(uint8_t *dst, const uint8_t *src, int width, int height, bool bgra)
+// Rows bottom first (GL's order), or top first as they are, into rows top first, as the window
+// takes them: blue, green, red, and an opaque alpha in each pixel's bytes.
+void copy_picture(uint8_t *dst, const uint8_t *src, int width, int height, bool bgra,
+                  bool top_row_first)
 {
     const size_t stride = size_t(width) * 4;
     for (int y = 0; y < height; ++y)
     {
-        const uint8_t *s = src + size_t(height - 1 - y) * stride;
+        const uint8_t *s = src + size_t(top_row_first ? y : height - 1 - y) * stride;
         uint8_t *d = dst + size_t(y) * stride;
         if (bgra)
         {
@@ -240,7 +241,9 @@ bool CopiedWindow::read_frame(Slot &slot, int width, int height, unsigned frameb
 EGLBoolean CopiedWindow::swap()
 {
     const unsigned framebuffer = shown_framebuffer_;
+    const bool top_row_first = framebuffer != 0 && shown_top_row_first_;
     shown_framebuffer_ = 0;
+    shown_top_row_first_ = false;
     EGLContext context = ::eglGetCurrentContext();
     if (context == EGL_NO_CONTEXT || ::eglGetCurrentSurface(EGL_DRAW) != surface_)
         return ::eglSwapBuffers(display_, surface_); // its own error
@@ -278,6 +281,7 @@ EGLBoolean CopiedWindow::swap()
         }
         if (slot && read_frame(*slot, surface_w_, surface_h_, framebuffer))
         {
+            slot->top_row_first = top_row_first;
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 for (Slot &s : slots_)
@@ -390,7 +394,8 @@ void CopiedWindow::show_pictures()
             uint8_t *picture = sink_->picture(slot->width, slot->height);
             if (picture)
             {
-                copy_picture(picture, pixels, slot->width, slot->height, slot->bgra);
+                copy_picture(picture, pixels, slot->width, slot->height, slot->bgra,
+                             slot->top_row_first);
                 lost = !sink_->show();
             }
         }

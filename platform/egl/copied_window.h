@@ -55,10 +55,12 @@ public:
     // window's new size follows when the window was resized.
     EGLBoolean swap();
     // The next swap shows the colour of `framebuffer` (one of the current context's, read from its
-    // bottom left at the surface's size) in place of the pbuffer's.
-    void show_framebuffer_at_swap(unsigned framebuffer)
+    // bottom left at the surface's size; with top_row_first its rows hold the picture top row
+    // first) in place of the pbuffer's.
+    void show_framebuffer_at_swap(unsigned framebuffer, bool top_row_first)
     {
         shown_framebuffer_ = framebuffer;
+        shown_top_row_first_ = top_row_first;
     }
     // Swaps wait for the next of the display's refreshes after `interval` of them since the last
     // swap, as a swap chain's present does (0: they do not wait).
@@ -93,6 +95,7 @@ private:
         void *fence = nullptr;       // EGLSyncKHR
         int width = 0, height = 0;
         bool bgra = false;
+        bool top_row_first = false; // the rows as read hold the picture top row first
     };
 
     void show_pictures();
@@ -118,6 +121,7 @@ private:
     bool async_ = false;             // pixel buffers mapped for good, and fences
     bool bgra_ = false;              // reads in the window's byte order
     unsigned shown_framebuffer_ = 0; // what the next swap reads (0: the pbuffer)
+    bool shown_top_row_first_ = false;
 
     std::mutex lock_;
     std::condition_variable wake_, shown_;

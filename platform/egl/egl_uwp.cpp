@@ -462,11 +462,11 @@ bool keep_pace(EGLSurface surface)
     return w != nullptr;
 }
 
-bool show_framebuffer_at_swap(EGLSurface surface, unsigned framebuffer)
+bool show_framebuffer_at_swap(EGLSurface surface, unsigned framebuffer, bool top_row_first)
 {
     CopiedWindow *w = copied_window(surface);
     if (w)
-        w->show_framebuffer_at_swap(framebuffer);
+        w->show_framebuffer_at_swap(framebuffer, top_row_first);
     return w != nullptr;
 }
 

@@ -358,10 +358,10 @@ bool egl_uwp_keep_pace(void *)
            uwp_egl::keep_pace(egl.surface);
 }
 
-bool egl_uwp_show_framebuffer_at_swap(void *, unsigned framebuffer)
+bool egl_uwp_show_framebuffer_at_swap(void *, unsigned framebuffer, bool top_row_first)
 {
     return egl.display != EGL_NO_DISPLAY && egl.surface != EGL_NO_SURFACE &&
-           uwp_egl::show_framebuffer_at_swap(egl.surface, framebuffer);
+           uwp_egl::show_framebuffer_at_swap(egl.surface, framebuffer, top_row_first);
 }
 
 void egl_uwp_input_driver(void *, const char *joypad_name, const input_driver **input,

@@ -1438,6 +1438,7 @@ static void *gl_init(const video_info_t *video, const input_driver **input, void
 
     gl->textures = gl->hw_render_use ? 1 : 4;
     gl->vertex_ptr = hwr->bottom_left_origin ? vertexes : vertexes_flipped;
+    gl->hw_render_top_row_first = gl->hw_render_use && !hwr->bottom_left_origin;
     std::memcpy(gl->white_color, white_color, sizeof(white_color));
 
     gl->shader = shader_backends[0];

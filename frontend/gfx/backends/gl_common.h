@@ -101,6 +101,8 @@ struct gl_driver_state
 
     shader_coords coords;
     const float *vertex_ptr;
+    // The core's hardware framebuffer holds its picture top row first (drawn turned over).
+    bool hw_render_top_row_first;
     float white_color[16];
 
     gl_tex_info tex_info;

@@ -1093,7 +1093,8 @@ bool gl_frame(void *data, const void *frame, unsigned frame_width, unsigned fram
         !unseen && covers_surface && !gl->shared_context_use &&
         gl_frame_pixel_for_pixel(gl, frame_width, frame_height) &&
         gl_frame_is_plain(gl, msg, video_info) && gl->ctx_driver->show_framebuffer_at_swap &&
-        gl->ctx_driver->show_framebuffer_at_swap(gl->ctx_data, gl->hw_render_fbo[gl->tex_index]);
+        gl->ctx_driver->show_framebuffer_at_swap(gl->ctx_data, gl->hw_render_fbo[gl->tex_index],
+                                                 gl->hw_render_top_row_first);
     if (!covers_surface && !unseen)
         glClear(GL_COLOR_BUFFER_BIT);
     gl->coords.tex_coord = gl->tex_info.coord;

@@ -6,6 +6,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -296,6 +297,28 @@ bool DisplayWindowKolvinar::_resizeWindow()
     return true;
 }
 
+namespace
+{
+
+// The rows read from the frontend's framebuffer in GL's order, bottom row first, whichever order
+// that framebuffer holds them in.
+void flipToBottomFirst(std::vector<u8> &rgba, u32 width, u32 height)
+{
+    if (!renderer_output_top_first())
+    {
+        return;
+    }
+    const size_t stride = static_cast<size_t>(width) * 4;
+    for (u32 y = 0; y < height / 2; ++y)
+    {
+        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                         rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride),
+                         rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+    }
+}
+
+} // namespace
+
 void DisplayWindowKolvinar::_readScreen(void **dest, long *width, long *height)
 {
     if (dest == nullptr || width == nullptr || height == nullptr)
@@ -318,6 +341,7 @@ void DisplayWindowKolvinar::_readScreen(void **dest, long *width, long *height)
     graphics::window::readPixels(0, static_cast<s32>(m_heightOffset), static_cast<s32>(m_width),
                                  static_cast<s32>(m_height), rgba.data());
     u8 *out = static_cast<u8 *>(*dest);
+    flipToBottomFirst(rgba, m_width, m_height);
     for (size_t i = 0, n = static_cast<size_t>(m_width) * m_height; i < n; ++i)
     {
         out[i * 3 + 0] = rgba[i * 4 + 2];
@@ -355,6 +379,7 @@ void DisplayWindowKolvinar::_readScreen2(void *dest, int *width, int *height, in
                                  static_cast<s32>(m_screenWidth), static_cast<s32>(m_screenHeight),
                                  rgba.data());
     graphics::window::setReadBuffer(oldMode);
+    flipToBottomFirst(rgba, m_screenWidth, m_screenHeight);
     u8 *out = static_cast<u8 *>(dest);
     for (size_t i = 0, n = static_cast<size_t>(m_screenWidth) * m_screenHeight; i < n; ++i)
     {

@@ -794,6 +794,7 @@ void FrameBufferList::destroy()
     m_pCurrent = nullptr;
     m_pCopy = nullptr;
     m_overscan.destroy();
+    _releaseBlack();
     m_shown = ShownFrame();
 }
 

@@ -254,6 +254,11 @@ private:
     void _renderScreenSizeBuffer();
     bool _renderFrame(const RdpUpdateResult &rdpRes);
     void _removeBuffer(std::list<FrameBuffer>::iterator itr);
+    // Blits black from a picture of its own over the output's pixels outside a copy blitted
+    // into it (rows and columns as GL counts them): a copy of memory on a software rasteriser,
+    // where a fill of them is a rasteriser pass of its own. False when it cannot.
+    bool _blitBlackOutsideCopy(s32 x0, s32 y0, s32 x1, s32 y1, u32 width, u32 height);
+    void _releaseBlack();
 
     typedef std::list<FrameBuffer> FrameBuffers;
     FrameBuffers m_list;
@@ -264,6 +269,8 @@ private:
     u32 m_prevColorImageHeight = 0;
     OverscanBuffer m_overscan;
     RdpUpdate m_rdpUpdate;
+    graphics::ObjectHandle m_blackFBO;
+    CachedTexture *m_pBlackTexture = nullptr;
 
     // What the last frame shown was made of, and the draw count once it was in the output:
     // the same frame with nothing drawn since is not drawn and swapped again (the frontend

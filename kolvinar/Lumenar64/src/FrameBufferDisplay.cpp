@@ -12,9 +12,11 @@
 #include "FrameBuffer.h"
 #include "N64Regs.h"
 #include "PostProcessor.h"
+#include "RendererHost.h"
 #include "Textures.h"
 #include "VI.h"
 #include "gDP.h"
+#include "gSP.h"
 
 using namespace graphics;
 
@@ -167,6 +169,44 @@ void OverscanBuffer::destroy()
     gfxContext.clearDepthBuffer();
 }
 
+namespace
+{
+
+// A colour texture of the frame buffers' format, width x height, made the colour target of fbo
+// (left bound for drawing).
+CachedTexture *addColourTarget(ObjectHandle fbo, u16 width, u16 height, u16 format, u16 size)
+{
+    CachedTexture *texture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
+    texture->format = format;
+    texture->size = size;
+    texture->width = width;
+    texture->height = height;
+    texture->clampS = texture->clampT = 1;
+    texture->frameBufferTexture = CachedTexture::fbTextureType::fbOneSample;
+    texture->textureBytes = static_cast<u32>(width) * height * formats.colorFormatBytes;
+    Context::InitTextureParams initParams;
+    initParams.handle = texture->name;
+    initParams.textureUnitIndex = textureIndices::Tex[0];
+    initParams.target = textureTarget::TEXTURE_2D;
+    initParams.width = width;
+    initParams.height = height;
+    initParams.internalFormat = formats.colorInternalFormat;
+    initParams.format = formats.colorFormat;
+    initParams.dataType = formats.colorType;
+    gfxContext.init2DTexture(initParams);
+    Context::FrameBufferRenderTarget target;
+    target.bufferHandle = fbo;
+    target.bufferTarget = bufferTarget::DRAW_FRAMEBUFFER;
+    target.attachment = bufferAttachment::COLOR_ATTACHMENT0;
+    target.textureTarget = textureTarget::TEXTURE_2D;
+    target.textureHandle = texture->name;
+    gfxContext.addFrameBufferRenderTarget(target);
+    return texture;
+}
+
+} // namespace
+
 void OverscanBuffer::setInputBuffer(const FrameBuffer *_pBuffer)
 {
     if (!m_enabled || _pBuffer == nullptr || _pBuffer->m_pTexture == nullptr)
@@ -179,35 +219,12 @@ void OverscanBuffer::setInputBuffer(const FrameBuffer *_pBuffer)
         return;
     }
     textureCache().removeFrameBufferTexture(m_pTexture);
-    m_pTexture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
-    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
-    m_pTexture->format = _pBuffer->m_pTexture->format;
-    m_pTexture->size = _pBuffer->m_pTexture->size;
+    const u16 clampHeight = VI_GetMaxBufferHeight(static_cast<u16>(_pBuffer->m_width));
+    m_pTexture = addColourTarget(m_FBO, static_cast<u16>(_pBuffer->m_width * _pBuffer->m_scale),
+                                 static_cast<u16>(clampHeight * _pBuffer->m_scale),
+                                 _pBuffer->m_pTexture->format, _pBuffer->m_pTexture->size);
     m_pTexture->clampWidth = static_cast<u16>(_pBuffer->m_width);
-    m_pTexture->clampHeight = VI_GetMaxBufferHeight(static_cast<u16>(_pBuffer->m_width));
-    m_pTexture->width = static_cast<u16>(m_pTexture->clampWidth * _pBuffer->m_scale);
-    m_pTexture->height = static_cast<u16>(m_pTexture->clampHeight * _pBuffer->m_scale);
-    m_pTexture->clampS = m_pTexture->clampT = 1;
-    m_pTexture->frameBufferTexture = CachedTexture::fbTextureType::fbOneSample;
-    m_pTexture->textureBytes =
-        static_cast<u32>(m_pTexture->width) * m_pTexture->height * formats.colorFormatBytes;
-    Context::InitTextureParams initParams;
-    initParams.handle = m_pTexture->name;
-    initParams.textureUnitIndex = textureIndices::Tex[0];
-    initParams.target = textureTarget::TEXTURE_2D;
-    initParams.width = m_pTexture->width;
-    initParams.height = m_pTexture->height;
-    initParams.internalFormat = formats.colorInternalFormat;
-    initParams.format = formats.colorFormat;
-    initParams.dataType = formats.colorType;
-    gfxContext.init2DTexture(initParams);
-    Context::FrameBufferRenderTarget target;
-    target.bufferHandle = m_FBO;
-    target.bufferTarget = bufferTarget::DRAW_FRAMEBUFFER;
-    target.attachment = bufferAttachment::COLOR_ATTACHMENT0;
-    target.textureTarget = textureTarget::TEXTURE_2D;
-    target.textureHandle = m_pTexture->name;
-    gfxContext.addFrameBufferRenderTarget(target);
+    m_pTexture->clampHeight = clampHeight;
     m_scale = _pBuffer->m_scale;
     m_bufferWidth = m_drawingWidth = m_pTexture->width;
     m_bufferHeight = m_pTexture->height;
@@ -248,6 +265,8 @@ void OverscanBuffer::draw(u32 _fullHeight, bool _PAL, u32 _rowsPerLine)
     params.dstWidth = wnd.getScreenWidth();
     params.dstHeight = wnd.getHeightOffset() + wnd.getScreenHeight();
     params.tex[0] = m_pTexture;
+    // An output held top row first is this one turned over.
+    params.invertY = renderer_output_top_first();
     params.filter = config.generalEmulation.enableHybridFilter != 0
                         ? textureParameters::FILTER_LINEAR
                         : textureParameters::FILTER_NEAREST;
@@ -372,6 +391,58 @@ FrameBufferList::ShownFrame FrameBufferList::_describeFrame(const RdpUpdateResul
 namespace
 {
 
+// A copy that puts each pixel of the buffer on one pixel of the output, the right way up, through
+// the plain copy program (which samples the texel under each pixel centre and writes it as it is)
+// is a copy of the pixels: done as a blit of the framebuffer, which a software rasteriser does as
+// a copy of memory rather than a pass of the program over every pixel. False when the copy is
+// not such a one, or the context cannot blit; nothing is drawn then.
+bool blitPlainCopy(const GraphicsDrawer::CopyRectParams &params, ObjectHandle readBuffer,
+                   bool upscale)
+{
+    const bool plainProgram = !upscale || config.generalEmulation.enableHybridFilter == 0;
+    if (!plainProgram || params.invertX || params.invertY || params.blendByAlpha ||
+        params.tex[1] != nullptr || params.tex[0] == nullptr ||
+        params.tex[0]->frameBufferTexture == CachedTexture::fbTextureType::fbMultiSample ||
+        params.srcX1 <= params.srcX0 || params.srcY1 <= params.srcY0 ||
+        params.srcX1 - params.srcX0 != params.dstX1 - params.dstX0 ||
+        params.srcY1 - params.srcY0 != params.dstY1 - params.dstY0 || params.srcX0 < 0 ||
+        params.srcY0 < 0 || params.srcX1 > static_cast<s32>(params.srcWidth) ||
+        params.srcY1 > static_cast<s32>(params.srcHeight) || params.dstX0 < 0 || params.dstY0 < 0 ||
+        params.dstX1 > static_cast<s32>(params.dstWidth) ||
+        params.dstY1 > static_cast<s32>(params.dstHeight))
+    {
+        return false;
+    }
+    Context::BlitFramebuffersParams blit;
+    blit.readBuffer = readBuffer;
+    blit.drawBuffer = ObjectHandle::defaultFramebuffer;
+    blit.srcX0 = params.srcX0;
+    blit.srcY0 = params.srcY0;
+    blit.srcX1 = params.srcX1;
+    blit.srcY1 = params.srcY1;
+    blit.dstX0 = params.dstX0;
+    blit.dstY0 = params.dstY0;
+    blit.dstX1 = params.dstX1;
+    blit.dstY1 = params.dstY1;
+    blit.mask = blitMask::COLOR_BUFFER;
+    blit.filter = textureParameters::FILTER_NEAREST;
+    if (!gfxContext.blitFramebuffers(blit))
+    {
+        return false;
+    }
+    // The state the program's copy leaves, which the fills of the pixels around it need.
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+    gfxContext.setViewport(0, 0, static_cast<s32>(params.dstWidth),
+                           static_cast<s32>(params.dstHeight));
+    gfxContext.enable(enable::CULL_FACE, false);
+    gfxContext.enable(enable::BLEND, false);
+    gfxContext.enable(enable::DEPTH_TEST, false);
+    gfxContext.enableDepthWrite(false);
+    gSP.changed |= CHANGED_GEOMETRYMODE | CHANGED_VIEWPORT;
+    gDP.changed |= DPCHG_RENDER_MODE | DPCHG_TILE | DPCHG_COMBINE;
+    return true;
+}
+
 // Clears to black the pixels of the output (the viewport the copy drew in) outside the copy's
 // rectangle, as bands above, below, left and right of it. False when a band cannot be cleared
 // that way; the output is then as the copy left it.
@@ -418,6 +489,72 @@ bool clearOutsideCopy(const GraphicsDrawer::CopyRectParams &params)
 }
 
 } // namespace
+
+bool FrameBufferList::_blitBlackOutsideCopy(s32 x0, s32 y0, s32 x1, s32 y1, u32 width, u32 height)
+{
+    if (width == 0 || height == 0 || x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 ||
+        x1 > static_cast<s32>(width) || y1 > static_cast<s32>(height))
+    {
+        return false;
+    }
+    if (m_pBlackTexture == nullptr || m_pBlackTexture->width < width ||
+        m_pBlackTexture->height < height)
+    {
+        _releaseBlack();
+        m_blackFBO = gfxContext.createFramebuffer();
+        m_pBlackTexture = addColourTarget(m_blackFBO, static_cast<u16>(width),
+                                          static_cast<u16>(height), G_IM_FMT_RGBA, G_IM_SIZ_32b);
+        // A new texture's pixels are undefined: cleared once, then only ever read.
+        gfxContext.enable(enable::SCISSOR_TEST, false);
+        gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
+        gfxContext.enable(enable::SCISSOR_TEST, true);
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER,
+                                   ObjectHandle::defaultFramebuffer);
+    }
+    const s32 w = static_cast<s32>(width);
+    const s32 h = static_cast<s32>(height);
+    struct Band
+    {
+        s32 x0, y0, x1, y1;
+    };
+    const Band bands[] = {{0, 0, w, y0}, {0, y1, w, h}, {0, y0, x0, y1}, {x1, y0, w, y1}};
+    for (const Band &b : bands)
+    {
+        if (b.x1 <= b.x0 || b.y1 <= b.y0)
+        {
+            continue;
+        }
+        Context::BlitFramebuffersParams blit;
+        blit.readBuffer = m_blackFBO;
+        blit.drawBuffer = ObjectHandle::defaultFramebuffer;
+        blit.srcX0 = blit.dstX0 = b.x0;
+        blit.srcY0 = blit.dstY0 = b.y0;
+        blit.srcX1 = blit.dstX1 = b.x1;
+        blit.srcY1 = blit.dstY1 = b.y1;
+        blit.mask = blitMask::COLOR_BUFFER;
+        blit.filter = textureParameters::FILTER_NEAREST;
+        if (!gfxContext.blitFramebuffers(blit))
+        {
+            return false;
+        }
+    }
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, ObjectHandle::defaultFramebuffer);
+    return true;
+}
+
+void FrameBufferList::_releaseBlack()
+{
+    if (m_blackFBO.isNotNull())
+    {
+        gfxContext.deleteFramebuffer(m_blackFBO);
+        m_blackFBO = ObjectHandle::null;
+    }
+    if (m_pBlackTexture != nullptr)
+    {
+        textureCache().removeFrameBufferTexture(m_pBlackTexture);
+        m_pBlackTexture = nullptr;
+    }
+}
 
 bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
 {
@@ -582,7 +719,6 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
                              : pBufferTexture;
         readBuffer = pFilteredBuffer->m_resolveFBO;
     }
-    (void)readBuffer;
 
     const bool withDepth = config.frameBufferEmulation.copyDepthToMainDepthBuffer != 0;
     m_overscan.activate();
@@ -616,7 +752,10 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
     params.dstY1 = dstY1s;
     params.dstWidth = m_overscan.getBufferWidth();
     params.dstHeight = m_overscan.getBufferHeight();
-    params.invertY = !m_overscan.isEnabled();
+    // The buffers hold the N64's lines top first, GL's framebuffers their bottom row first: the
+    // copy turns the picture over for an output in GL's order, and not for the overscan buffer
+    // or an output held top row first.
+    params.invertY = !m_overscan.isEnabled() && !renderer_output_top_first();
     params.tex[0] = pBufferTexture;
     if (withDepth)
     {
@@ -626,8 +765,15 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
         pBufferTexture->width < params.dstWidth || pBufferTexture->height < params.dstHeight;
     params.combiner = copyProgram(upscale, withDepth && params.tex[1] != nullptr);
     params.filter = copyFilter(params, upscale);
-    drawer().copyTexturedRect(params);
-    if (clearAfterCopy && !clearOutsideCopy(params))
+    const bool blitted = !m_overscan.isEnabled() && blitPlainCopy(params, readBuffer, upscale);
+    if (!blitted)
+    {
+        drawer().copyTexturedRect(params);
+    }
+    if (clearAfterCopy &&
+        !(blitted && _blitBlackOutsideCopy(params.dstX0, params.dstY0, params.dstX1, params.dstY1,
+                                           params.dstWidth, params.dstHeight)) &&
+        !clearOutsideCopy(params))
     {
         gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
         drawer().copyTexturedRect(params);
@@ -723,6 +869,7 @@ void FrameBufferList::_renderScreenSizeBuffer()
     params.dstY1 = params.dstY0 + height;
     params.dstWidth = static_cast<u32>(screenWidth);
     params.dstHeight = static_cast<u32>(heightOffset + screenHeight);
+    params.invertY = renderer_output_top_first();
     params.tex[0] = pTexture;
     params.combiner = copyProgram(width < screenWidth, false);
     params.filter = copyFilter(params, width < screenWidth);

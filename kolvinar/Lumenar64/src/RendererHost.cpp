@@ -26,7 +26,8 @@ void no_switch(void *) {}
 void no_message(const char *, unsigned) {}
 
 const renderer_host own_host = {
-    nullptr, no_directory, own_width, own_height, direct_calls, nothing, no_switch, no_message,
+    nullptr, no_directory, own_width,  own_height,   direct_calls,
+    nothing, no_switch,    no_message, direct_calls,
 };
 
 const renderer_host *current = &own_host;
@@ -42,11 +43,16 @@ void renderer_set_host(const renderer_host *host)
     }
     assert(host->read_options && host->system_directory && host->screen_width &&
            host->screen_height && host->threaded_renderer && host->present && host->switch_to &&
-           host->show_message);
+           host->show_message && host->output_top_first);
     current = host;
 }
 
 const renderer_host &renderer_host_get(void)
 {
     return *current;
+}
+
+bool renderer_output_top_first(void)
+{
+    return current->output_top_first() != 0;
 }

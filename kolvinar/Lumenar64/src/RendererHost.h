@@ -44,8 +44,15 @@ struct renderer_host
     void (*switch_to)(void *cothread);
     // Shows a line on the frontend's screen for about this many frames.
     void (*show_message)(const char *text, unsigned frames);
+    // 1 when the frontend's hardware frame buffer holds the picture's top row first (the glue
+    // asked for a top-left origin), 0 for GL's own order, bottom row first. The copy of a frame
+    // into it then keeps the frame buffers' own row order, which lets the GL copy the rows as
+    // they are.
+    uint32_t (*output_top_first)(void);
 };
 
+// Whether the frontend's hardware frame buffer holds its top row first.
+bool renderer_output_top_first(void);
 // Hands the renderer its host; every entry must be set. Null puts back the renderer's own record.
 void renderer_set_host(const renderer_host *host);
 // The host the renderer runs with.

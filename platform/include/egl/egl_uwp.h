@@ -66,10 +66,11 @@ bool wait_until_shown(EGLSurface surface, int timeout_ms);
 // surface's interval would, showing nothing. False for any other surface (nothing waited).
 bool keep_pace(EGLSurface surface);
 // The next swap of such a surface shows the colour of `framebuffer` (a framebuffer of the current
-// context, read from its bottom left at the surface's size) in place of the surface's own: a
-// picture drawn pixel for pixel elsewhere is shown without a draw into the surface and without
-// the rasteriser's pass that draw takes. False for any other surface, whose swap shows itself.
-bool show_framebuffer_at_swap(EGLSurface surface, unsigned framebuffer);
+// context, read from its bottom left at the surface's size; with top_row_first its rows hold the
+// picture top row first) in place of the surface's own: a picture drawn pixel for pixel elsewhere
+// is shown without a draw into the surface and without the rasteriser's pass that draw takes.
+// False for any other surface, whose swap shows itself.
+bool show_framebuffer_at_swap(EGLSurface surface, unsigned framebuffer, bool top_row_first);
 
 } // namespace uwp_egl
 

@@ -2,6 +2,7 @@
 // read-back, viewport placement, integer scaling, the on-screen message and the widgets, GPU
 // recording, frames too large for the driver's buffers, shader changes it cannot honour and the
 // menu's first frame on the driver that closing the content starts.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "support/inprocess_host.h"
@@ -217,6 +218,7 @@ protected:
         unsetenv("TESTCORE_PIXEL_FORMAT");
         unsetenv("TESTCORE_MESSAGE");
         unsetenv("TESTCORE_HW_RENDER");
+        unsetenv("TESTCORE_HW_TOP_LEFT");
         unsetenv("TESTCORE_DUPE");
     }
 
@@ -340,7 +342,7 @@ TEST_F(GlDriver, ARepeatNotPresentedStillTakesItsRefreshUnderVerticalSync)
 struct ShownFramebuffer
 {
     unsigned asked = 0, framebuffer = 0;
-    bool shows = true;
+    bool shows = true, top_row_first = false;
 };
 ShownFramebuffer shown_framebuffer;
 
@@ -361,22 +363,42 @@ std::vector<uint8_t> read_framebuffer(GLuint framebuffer, unsigned width, unsign
     return bgr;
 }
 
+// Rows of B, G, R pixels in the other order.
+std::vector<uint8_t> rows_turned_over(const std::vector<uint8_t> &bgr, unsigned width,
+                                      unsigned height)
+{
+    std::vector<uint8_t> out(bgr.size());
+    const size_t stride = size_t(width) * 3;
+    for (unsigned row = 0; row < height; row++)
+        std::copy_n(&bgr[row * stride], stride, &out[(height - 1 - row) * stride]);
+    return out;
+}
+
 // A hardware core's frame drawn pixel for pixel over a window's whole surface: where the surface
 // can show the core's framebuffer at the swap, the frame is not drawn into the surface (it keeps
-// the colour it was cleared to) and the framebuffer named holds the frame exactly; where it
-// cannot, the frame is drawn into the surface as before. A frame the viewport scales (a 16:9
-// band) is drawn and does not ask.
-TEST_F(GlDriver, APixelForPixelHardwareFrameIsShownFromTheCoresFramebufferWithoutADraw)
+// the colour it was cleared to) and the framebuffer named holds the frame exactly, named as
+// holding its top row first where the core said its framebuffer's origin is the top left; where
+// the surface cannot, the frame is drawn into the surface as before, turned over for such a core.
+// A frame the viewport scales (a 16:9 band) is drawn and does not ask.
+class GlDriverOrigin : public GlDriver, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(GlDriverOrigin, APixelForPixelHardwareFrameIsShownFromTheCoresFramebufferWithoutADraw)
+{
+    const bool top_left = GetParam();
     setenv("TESTCORE_HW_RENDER", "full", 1);
+    if (top_left)
+        setenv("TESTCORE_HW_TOP_LEFT", "1", 1);
     start("video_force_aspect = \"true\"\n");
     frames(2);
     video_context_driver_t counting;
     ASSERT_NE(as_window(counting), nullptr);
-    counting.show_framebuffer_at_swap = [](void *, unsigned framebuffer)
+    counting.show_framebuffer_at_swap = [](void *, unsigned framebuffer, bool top_row_first)
     {
         shown_framebuffer.asked++;
         shown_framebuffer.framebuffer = framebuffer;
+        shown_framebuffer.top_row_first = top_row_first;
         return shown_framebuffer.shows;
     };
 
@@ -404,6 +426,7 @@ TEST_F(GlDriver, APixelForPixelHardwareFrameIsShownFromTheCoresFramebufferWithou
         frames(1);
         frame++;
         EXPECT_EQ(shown_framebuffer.asked, 1u);
+        EXPECT_EQ(shown_framebuffer.top_row_first, top_left);
         const std::vector<uint8_t> surface = read_framebuffer(0, 96, 64);
         if (shows)
         {
@@ -413,7 +436,9 @@ TEST_F(GlDriver, APixelForPixelHardwareFrameIsShownFromTheCoresFramebufferWithou
                 0u);
         }
         else
-            EXPECT_EQ(mismatches(surface, 96, 64, frame), 0u);
+            EXPECT_EQ(
+                mismatches(top_left ? rows_turned_over(surface, 96, 64) : surface, 96, 64, frame),
+                0u);
     }
 
     host_settings()->uints.aspect_ratio_index = 1; // 16:9
@@ -423,6 +448,10 @@ TEST_F(GlDriver, APixelForPixelHardwareFrameIsShownFromTheCoresFramebufferWithou
     frames(2);
     EXPECT_EQ(shown_framebuffer.asked, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Origins, GlDriverOrigin, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info)
+                         { return info.param ? "TopLeft" : "BottomLeft"; });
 
 unsigned idle_swaps = 0;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "BufferCopy.h"
@@ -566,15 +567,50 @@ namespace
 // from the top, the 3 rows below black; at twice the size each in a 2 x 2 block. (The picture was a
 // little narrower than the buffer, its first columns and last ones black, one-pixel edges a pixel
 // off.) The screen held another colour before: the rows the picture leaves are cleared, not kept.
-class StandardModeGeometry : public RendererOnGL, public ::testing::WithParamInterface<unsigned>
+// So it is in an output held top row first, where the copy and the black around it are blits.
+uint32_t answerTopFirst(void)
+{
+    return 1;
+}
+
+class StandardModeGeometry : public RendererOnGL,
+                             public ::testing::WithParamInterface<std::tuple<unsigned, bool>>
 {
 protected:
-    StandardModeGeometry() : RendererOnGL(320 * GetParam(), 240 * GetParam()) {}
+    StandardModeGeometry()
+        : RendererOnGL(320 * std::get<0>(GetParam()), 240 * std::get<0>(GetParam()))
+    {
+    }
+    // The renderer's host (the glue's, as the renderer started with it), answering that the
+    // output holds its top row first when the case says so.
+    void chooseOutputOrder()
+    {
+        m_previous = &renderer_host_get();
+        m_host = renderer_host_get();
+        if (std::get<1>(GetParam()))
+        {
+            m_host.output_top_first = answerTopFirst;
+        }
+        renderer_set_host(&m_host);
+    }
+    void TearDown() override
+    {
+        if (m_previous != nullptr)
+        {
+            renderer_set_host(m_previous);
+        }
+        RendererOnGL::TearDown();
+    }
+
+private:
+    const renderer_host *m_previous = nullptr;
+    renderer_host m_host{};
 };
 
 TEST_P(StandardModeGeometry, EveryBufferPixelOnItsOwnScreenPixel)
 {
-    const unsigned scale = GetParam();
+    const unsigned scale = std::get<0>(GetParam());
+    chooseOutputOrder();
     // Red on odd columns, blue on columns 2 and 3 of every 4, green on odd lines: a shift or a
     // stretch of a pixel anywhere changes a channel.
     const auto colour = [](u32 x, u32 y)
@@ -617,9 +653,13 @@ TEST_P(StandardModeGeometry, EveryBufferPixelOnItsOwnScreenPixel)
     EXPECT_EQ(misses, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Display, StandardModeGeometry, ::testing::Values(1u, 2u),
-                         [](const ::testing::TestParamInfo<unsigned> &info)
-                         { return "x" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Display, StandardModeGeometry,
+                         ::testing::Combine(::testing::Values(1u, 2u), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<unsigned, bool>> &info)
+                         {
+                             return "x" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_top_row_first" : "");
+                         });
 
 // A frame buffer the CPU wrote shows the values the VI gives its pixels: a 16-bit pixel's 5-bit
 // channels widened by repeating their top bits, (c << 3) | (c >> 2), so that 31 is 255; a 32-bit

@@ -12,6 +12,7 @@
 #include "DisplayWindow.h"
 #include "Graphics/Context.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "RendererHost.h"
 #include "VI.h"
 #include "glsm/glsm.h"
 #include "kolvinar/gl/gl_fixture.h"
@@ -102,12 +103,14 @@ private:
     bool m_bound = false;
 };
 
-// The whole default framebuffer as 0xRRGGBB words, rows from the top.
+// The whole default framebuffer as 0xRRGGBB words, rows from the top (its rows held bottom row
+// first, GL's order, or top row first where the renderer's host says so).
 class Screen
 {
 public:
     Screen(u32 width, u32 height)
-        : m_width(width), m_height(height), m_rgba(size_t(width) * height * 4)
+        : m_width(width), m_height(height), m_rgba(size_t(width) * height * 4),
+          m_topFirst(renderer_output_top_first())
     {
         gfxContext.bindFramebuffer(graphics::bufferTarget::READ_FRAMEBUFFER,
                                    graphics::ObjectHandle::defaultFramebuffer);
@@ -118,7 +121,7 @@ public:
     }
     u32 at(u32 x, u32 y) const
     {
-        const u8 *p = &m_rgba[(size_t(m_height - 1 - y) * m_width + x) * 4];
+        const u8 *p = &m_rgba[(size_t(m_topFirst ? y : m_height - 1 - y) * m_width + x) * 4];
         return (u32(p[0]) << 16) | (u32(p[1]) << 8) | p[2];
     }
     u32 width() const
@@ -133,6 +136,7 @@ public:
 private:
     u32 m_width, m_height;
     std::vector<u8> m_rgba;
+    bool m_topFirst;
 };
 
 // Largest difference of one channel between two 0xRRGGBB words.

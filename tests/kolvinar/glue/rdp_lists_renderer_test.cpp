@@ -131,10 +131,12 @@ std::vector<uint8_t> rom_of(const std::string &source)
 }
 
 // A pixel of the picture as the frontend shows it (0xRRGGBB), from the top left; the
-// framebuffer's rows come bottom row first.
+// framebuffer's rows come bottom row first (GL's order) unless the core asked for a top-left
+// origin.
 uint32_t pixel(const std::vector<uint8_t> &rgba, unsigned x, unsigned y)
 {
-    const size_t i = (size_t(kHeight - 1 - y) * kWidth + x) * 4;
+    const size_t row = g_hw.bottom_left_origin ? kHeight - 1 - y : y;
+    const size_t i = (row * kWidth + x) * 4;
     return uint32_t(rgba[i]) << 16 | uint32_t(rgba[i + 1]) << 8 | rgba[i + 2];
 }
 

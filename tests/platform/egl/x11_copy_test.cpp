@@ -214,8 +214,9 @@ TEST_F(X11Copy, TheSwapLeavesTheProgramsReadStateAsItWas)
 }
 
 // A framebuffer named for the swap (a texture larger than the surface) is what that swap shows,
-// read from its bottom left at the surface's size and right side up; the surface itself is not
-// read. The naming holds for that one swap: the next shows the surface again.
+// read from its bottom left at the surface's size and right side up (or, named as holding its
+// picture top row first, with its rows as they are); the surface itself is not read. The naming
+// holds for that one swap: the next shows the surface again.
 TEST_F(X11Copy, AFramebufferNamedForTheSwapIsShownInItsPlaceOnce)
 {
     TextureFramebuffer picture(128, 96, GL_FRAMEBUFFER);
@@ -224,12 +225,17 @@ TEST_F(X11Copy, AFramebufferNamedForTheSwapIsShownInItsPlaceOnce)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     paint(96, 64, red, 1, red);
 
-    ASSERT_TRUE(uwp_egl::show_framebuffer_at_swap(gl.surface, picture.fbo));
-    ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
-    ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
-    for (const Spot &s :
-         {Spot{5, 2, kGreen}, Spot{90, 15, kGreen}, Spot{5, 16, kBlue}, Spot{95, 63, kBlue}})
-        EXPECT_EQ(window_pixel(window, s.x, s.y), s.rgb) << s.x << "," << s.y;
+    const auto shows_picture = [&](bool top_row_first, std::initializer_list<Spot> spots)
+    {
+        SCOPED_TRACE(top_row_first ? "top row first" : "bottom row first");
+        ASSERT_TRUE(uwp_egl::show_framebuffer_at_swap(gl.surface, picture.fbo, top_row_first));
+        ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+        ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+        for (const Spot &s : spots)
+            EXPECT_EQ(window_pixel(window, s.x, s.y), s.rgb) << s.x << "," << s.y;
+    };
+    shows_picture(
+        false, {Spot{5, 2, kGreen}, Spot{90, 15, kGreen}, Spot{5, 16, kBlue}, Spot{95, 63, kBlue}});
     GLint read_fbo = -1;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
     EXPECT_EQ(read_fbo, 0);
@@ -238,6 +244,9 @@ TEST_F(X11Copy, AFramebufferNamedForTheSwapIsShownInItsPlaceOnce)
     ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
     EXPECT_EQ(window_pixel(window, 5, 2), kRed);
     EXPECT_EQ(window_pixel(window, 50, 50), kRed);
+
+    shows_picture(
+        true, {Spot{5, 2, kBlue}, Spot{95, 47, kBlue}, Spot{5, 48, kGreen}, Spot{90, 63, kGreen}});
 }
 
 // A window surface's swaps keep the display's pace at EGL's default interval of 1 (the
@@ -316,7 +325,7 @@ TEST(X11CopySetting, ZeroKeepsTheX11WindowSurface)
         WindowGl gl;
         ASSERT_TRUE(gl.make(window));
         EXPECT_FALSE(uwp_egl::copies_into_window(gl.surface));
-        EXPECT_FALSE(uwp_egl::show_framebuffer_at_swap(gl.surface, 0));
+        EXPECT_FALSE(uwp_egl::show_framebuffer_at_swap(gl.surface, 0, false));
         paint(96, 64, blue, 1, blue);
         EXPECT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
     }

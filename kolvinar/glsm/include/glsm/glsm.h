@@ -49,6 +49,9 @@ extern "C"
         vexa_hw_context_reset_t context_destroy;
         vexa_environment_t environ_cb;
         bool stencil;
+        /* The frame buffer's top row first (the frontend turns the picture over), not GL's
+         * bottom row first. */
+        bool top_left_origin;
         unsigned major;
         unsigned minor;
         enum vexa_hw_context_type context_type;
