@@ -68,6 +68,11 @@ public:
     // A one- or two-cycle draw without anti-aliasing writes the program's alpha as it is
     // (gDPCoverageWrite, whatever the blend): its program leaves the coverage write out.
     static constexpr u32 kNoCoverageWriteBit = 1u << 26;
+    // A triangle with edge records drawn at 1, 2, 4 or 8 samples a pixel (the draw buffer's
+    // scale, 1 << k): k + 1 in bits 27-29, and its program steps the samples by shifts and masks
+    // of k; 0 at other counts, whose programs divide by the count their uniform holds.
+    static constexpr u32 kSampleShiftShift = 27;
+    static constexpr u32 kSampleShiftMask = 7u << kSampleShiftShift;
 
     CombinerKey()
     {
@@ -179,6 +184,14 @@ public:
     {
         return (m_options & kNoCoverageWriteBit) == 0;
     }
+    // The k of a key whose program takes its samples a pixel as 1 << k, or -1.
+    int sampleShift() const
+    {
+        return int((m_options & kSampleShiftMask) >> kSampleShiftShift) - 1;
+    }
+    // Whether keys made from the current state carry a power-of-two sample count (on unless a
+    // test turns it off to draw through the programs that divide by the uniform).
+    static void setSampleShifts(bool on);
     u64 getMux() const
     {
         return m_key.mux;

@@ -7,13 +7,17 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "Combiner.h"
+#include "CombinerKey.h"
 #include "gDP.h"
 #include "gl_renderer_fixture.h"
 #include "renderer_harness.h"
@@ -4394,5 +4398,137 @@ TEST_P(CombinedFillRectangles, DrawTheCombinersColour)
 
 INSTANTIATE_TEST_SUITE_P(Rules, CombinedFillRectangles, ::testing::ValuesIn(kCombinedRects),
                          harness::caseName<CombinedRectCase>);
+
+// The programs of triangles with edge records drawn at a power-of-two count of samples a pixel
+// step the samples by shifts and masks of the count: one list of triangles by every rule (shaded,
+// with edges on samples, shaded with depth, textured with perspective and filtering,
+// anti-aliased, fill mode) drawn at 1 to 4 samples a pixel shows every screen pixel as the
+// programs that divide by the uniform's count show it. At 3 samples both draws take those.
+class SampleShiftPrograms : public RdpRules, public ::testing::WithParamInterface<u32>
+{
+protected:
+    SampleShiftPrograms() : RdpRules(320 * GetParam(), 240 * GetParam()) {}
+
+    void TearDown() override
+    {
+        CombinerKey::setSampleShifts(true);
+        RdpRules::TearDown();
+    }
+};
+
+TEST_P(SampleShiftPrograms, DrawWhatTheProgramsOfTheUniformsCountDraw)
+{
+    const u32 n = GetParam();
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), static_cast<f32>(n));
+    const Triangle shaded{true, 40.5, 61.25, 90.75, {100.3, -0.6}, {100.3, 1.9}, {147.9, -0.35}};
+    const Plane shade[4] = {
+        {20.3, 1.37, 2.11}, {230.9, -2.73, 0.35}, {100.05, 0.53, -1.29}, {255, 0, 0}};
+    const Triangle near{true, 110.25, 130.5, 170.75, {160.3, -0.45}, {160.3, 1.8}, {196.7, -0.35}};
+    const Triangle far{false, 120.5, 140.75, 180.25, {230.6, -0.2}, {230.6, -1.9}, {192.65, 0.55}};
+    const Plane red[4] = {{250.5, -1.1, 0.3}, {10.25, 0.6, 0.2}, {0, 0, 0}, {255, 0, 0}};
+    const Plane green[4] = {{0, 0, 0}, {240.75, -0.8, -0.45}, {30.5, 1.3, 0}, {255, 0, 0}};
+    const Triangle textured{true, 40.25, 58.5, 74.75, {230.3, -0.45}, {230.3, 2.7}, {280.9, -1.6}};
+    const Triangle smooth{false, 150.5, 170.25, 210.75, {90.7, -0.3}, {90.7, -1.4}, {62.7, 0.25}};
+    const Triangle filled{true, 180.25, 200.5, 230.75, {250.3, 0.4}, {250.3, 1.1}, {264.4, -0.6}};
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
+    append(list, gridTile(*r));
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(shaded, shade, shaded.h.slope));
+    // Edges on samples' columns, upright and slanted, and a sixteenth and a thirty-second of a
+    // pixel past them (half an eighth at 2 samples, a quarter at 4): the sticky bit decides which
+    // samples they take.
+    for (const Triangle &t :
+         {Triangle{true, 5, 30, 30, {10, 0}, {30.5, 0}, {30.5, 0}},
+          Triangle{true, 5, 30, 30, {40, 0}, {40, 1}, {40, 1}},
+          Triangle{false, 5, 30, 30, {120, 0}, {120, -0.5}, {120, -0.5}},
+          Triangle{true, 5, 30, 30, {130.0625, 0}, {140.03125, 0}, {140.03125, 0}}})
+    {
+        append(list, shadeTriangle(t, shade, t.h.slope));
+    }
+    append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, 0x30)});
+    append(list, shadeZTriangle(near, red, {0x2000 + 0.05, 0.3125, 0.0390625}));
+    append(list, shadeZTriangle(far, green, {0x2060 + 0.7, -0.25, 0.02}));
+    append(list,
+           {rdp::setOtherMode(
+                harness::kOneCycle | kTextureFilterNoConvert | (G_TF_BILERP << 12) | (1u << 19), 0),
+            rdp::setCombine(kTexel0Both)});
+    std::vector<u32> words = edgeWords(0xCA, textured);
+    const std::vector<u32> tex = textureWords({0.37, 0.11, 0.09}, {1.13, 0.07, 0.12},
+                                              textured.h.slope, {16384.7, -60.3, 31.9});
+    words.insert(words.end(), tex.begin(), tex.end());
+    append(list, pairs(words));
+    append(list, {rdp::setOtherMode(harness::kOneCycle, (1u << 3) | (1u << 6)),
+                  rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(smooth, shade, smooth.h.slope));
+    append(list, {rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xF83FF83Fu)});
+    append(list, fillTriangle(filled));
+    // The shaded triangle's combine into an 8-bit image, which is drawn at one sample a pixel,
+    // between draws into the picture: each draw takes the program of its buffer's count. The
+    // image is shown on the picture as I8 texels.
+    constexpr u32 kBytes = 0x280000;
+    append(list, {rdp::setCImg(G_IM_FMT_I, G_IM_SIZ_8b, 320, kBytes),
+                  rdp::setFillColor(0x10101010u), rdp::fillRect(0, 0, 319, 239),
+                  rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
+    append(list, shadeTriangle(shaded, shade, shaded.h.slope));
+    append(list, {{0xE7000000u, 0u}, rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour)});
+    append(list, shadeTriangle(far, shade, far.h.slope));
+    append(list, {rdp::setTImg(G_IM_FMT_I, G_IM_SIZ_8b, 320, kBytes),
+                  setTile(G_IM_FMT_I, G_IM_SIZ_8b, 8, 0, 7), loadTile(7, 80, 40, 143, 103),
+                  setTile(G_IM_FMT_I, G_IM_SIZ_8b, 8, 0, 0), setTileSize(0, 80, 40, 143, 103),
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    append(list, texRect(false, 0, 0, 90, 64, 154, 80, 40, 1, 1));
+
+    // The draws' programs by their sample shift (-1 for the uniform's count).
+    const auto programs = []
+    {
+        std::map<int, u32> shifts;
+        for (const auto &entry : CombinerInfo::get().getCombiners())
+        {
+            ++shifts[entry.first.sampleShift()];
+        }
+        return shifts;
+    };
+    CombinerKey::setSampleShifts(false);
+    draw(list);
+    const Screen generic(320 * n, 240 * n);
+    const std::map<int, u32> genericPrograms = programs();
+    CombinerKey::setSampleShifts(true);
+    draw(list);
+    const Screen shifted(320 * n, 240 * n);
+    const std::map<int, u32> shiftPrograms = programs();
+    EXPECT_EQ(genericPrograms.size(), 1u) << "a program built for a sample count";
+    const int k = n == 1 ? 0 : n == 2 ? 1 : n == 4 ? 2 : -1;
+    EXPECT_GT(shiftPrograms.count(0), 0u) << "no program for the 8-bit image's one sample";
+    EXPECT_EQ(shiftPrograms.count(k), 1u) << "no program for " << n << " samples a pixel";
+    EXPECT_EQ(shiftPrograms.size(), k > 0 ? 3u : 2u);
+    std::set<u32> imageColours;
+    for (u32 y = 90 * n; y < 154 * n; ++y)
+    {
+        for (u32 x = 0; x < 64 * n; ++x)
+        {
+            imageColours.insert(generic.at(x, y));
+        }
+    }
+    EXPECT_GT(imageColours.size(), 20u) << "the 8-bit image shows no triangle";
+    u32 drawnPixels = 0;
+    for (u32 y = 0; y < generic.height(); ++y)
+    {
+        for (u32 x = 0; x < generic.width(); ++x)
+        {
+            drawnPixels += generic.at(x, y) != generic.at(0, 0) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(drawnPixels, 8000 * n * n) << "the triangles drawn too little to compare";
+    EXPECT_EQ(screenMisses(
+                  shifted, 0, 0, shifted.width(), shifted.height(),
+                  [&](u32 x, u32 y) { return generic.at(x, y); }, 0),
+              0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SampleShiftPrograms, ::testing::Values(1u, 2u, 3u, 4u));
 
 } // namespace

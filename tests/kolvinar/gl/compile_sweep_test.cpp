@@ -94,13 +94,13 @@ u64 keyOf(u64 mux, bool rect, u32 cycleType, u32 bilerp, bool legacyTable)
 // A draw's modes compiled in: the first blender cycle the fog colour by the shade alpha over the
 // pixel, the second the blend colour by the fog alpha with the memory's terms, the magic square's
 // 16-bit steps, no alpha compare; tile 0 neither mirrored nor wrapped past its coordinates' range;
-// no coverage write.
-constexpr u32 kDrawModes = CombinerKey::DrawModes | CombinerKey::kTile0NoMirrorBit |
-                           CombinerKey::kTile0NoRangeBit | CombinerKey::kNoCoverageWriteBit |
-                           (1u | 3u << 1 | 2u << 3) << CombinerKey::kBlendCycleShift[0] |
-                           (1u | 2u << 1 | 1u << 3 | 1u << 5 | 1u << 7)
-                               << CombinerKey::kBlendCycleShift[1] |
-                           2u << CombinerKey::kDither16Shift;
+// no coverage write; a triangle's 8 samples a pixel stepped by shifts.
+constexpr u32 kDrawModes =
+    CombinerKey::DrawModes | CombinerKey::kTile0NoMirrorBit | CombinerKey::kTile0NoRangeBit |
+    CombinerKey::kNoCoverageWriteBit | 4u << CombinerKey::kSampleShiftShift |
+    (1u | 3u << 1 | 2u << 3) << CombinerKey::kBlendCycleShift[0] |
+    (1u | 2u << 1 | 1u << 3 | 1u << 5 | 1u << 7) << CombinerKey::kBlendCycleShift[1] |
+    2u << CombinerKey::kDither16Shift;
 
 class CompileSweep : public ::testing::Test
 {

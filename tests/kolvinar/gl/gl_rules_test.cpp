@@ -131,20 +131,20 @@ TEST(GLRules, StorageFileNamesAndKeysFiles)
     // Keys of one word that differ in their options are two keys, each kept with its options.
     const std::string text =
         glsl::storage::formatKeysFile(true, {{0x1F00000000000001ull, 0}, {5, 1}, {5, 0}});
-    EXPECT_EQ(text, "0x00000007\n0x00000001\n0x00000003\n0x0000000000000005 0x00000000\n"
+    EXPECT_EQ(text, "0x00000008\n0x00000001\n0x00000003\n0x0000000000000005 0x00000000\n"
                     "0x0000000000000005 0x00000001\n0x1f00000000000001 0x00000000\n");
     glsl::storage::KeysFile keys;
     ASSERT_TRUE(glsl::storage::parseKeysFile(text, keys));
     EXPECT_EQ(keys.keys, (std::vector<StoredKey>{{5, 0}, {5, 1}, {0x1F00000000000001ull, 0}}));
     EXPECT_EQ(keys.hwlSupported, 1u);
-    // Another version is refused (the last one's options did not say whether a draw writes its
-    // coverage); a count larger than the keys present reads what is there, up to a line that is
-    // not a key with its options.
-    EXPECT_FALSE(glsl::storage::parseKeysFile("0x00000006\n0x0\n0x1\n0x10 0x0\n", keys));
+    // Another version is refused (the last one's options did not carry a triangle's samples a
+    // pixel); a count larger than the keys present reads what is there, up to a line that is not
+    // a key with its options.
+    EXPECT_FALSE(glsl::storage::parseKeysFile("0x00000007\n0x0\n0x1\n0x10 0x0\n", keys));
     ASSERT_TRUE(glsl::storage::parseKeysFile(
-        "0x7\n0x0\n0xffffffff\n0x10 0x1\n0x11 0x100000000\n0x20 0x0\n", keys));
+        "0x8\n0x0\n0xffffffff\n0x10 0x1\n0x11 0x100000000\n0x20 0x0\n", keys));
     EXPECT_EQ(keys.keys, (std::vector<StoredKey>{{0x10, 1}}));
-    ASSERT_TRUE(glsl::storage::parseKeysFile("0x7\n0x0\n0x2\n0x10\n0x20 0x0\n", keys));
+    ASSERT_TRUE(glsl::storage::parseKeysFile("0x8\n0x0\n0x2\n0x10\n0x20 0x0\n", keys));
     EXPECT_TRUE(keys.keys.empty()) << "a key without its options";
     EXPECT_FALSE(glsl::storage::parseKeysFile("", keys));
 }

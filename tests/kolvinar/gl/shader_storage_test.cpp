@@ -209,7 +209,7 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
     stopRun();
 
     // The keys file, line by line.
-    std::string expected = "0x00000007\n0x00000001\n";
+    std::string expected = "0x00000008\n0x00000001\n";
     char line[40];
     std::snprintf(line, sizeof(line), "0x%08zx\n", keys.size());
     expected += line;

@@ -3,12 +3,15 @@
 #include "Combiner.h"
 #include "Config.h"
 #include "DisplayWindow.h"
+#include "FrameBuffer.h"
 #include "GraphicsDrawer.h"
 #include "gDP.h"
 #include "gSP.h"
 
 namespace
 {
+
+bool g_sampleShifts = true;
 
 // Whether a field of the combine word selects a texel (or its alpha): the fields' codes as
 // Combiner_Decode expands them.
@@ -49,6 +52,16 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits, u32 options)
     const bool rect = (mode & 1) != 0;
     const bool edges = DisplayWindow::get().getDrawer().hasDrawEdges();
     mode |= u64(!rect && !edges ? 1 : 0) << 7;
+    if (!rect && edges && g_sampleShifts)
+    {
+        // The count the program's uniform is given for the draw (UEdgeScreen).
+        const u32 samples = GraphicsDrawer::edgeSamples(frameBufferList().getDrawBuffer());
+        u32 k = 0;
+        while ((1u << k) < samples)
+            ++k;
+        if ((1u << k) == samples)
+            m_options |= (k + 1) << kSampleShiftShift;
+    }
     if (!rect && edges && gDPCountsCoverage())
         mode |= gDPCoverageFetched() ? 0x85 : 0x81;
     m_key.mux |= mode << 56;
@@ -95,6 +108,11 @@ u32 CombinerKey::drawModes()
     if ((gDP.otherMode.alphaCompare & 1) != 0)
         options |= kAlphaCompareBit;
     return options;
+}
+
+void CombinerKey::setSampleShifts(bool on)
+{
+    g_sampleShifts = on;
 }
 
 bool CombinerKey::read(std::istream &in)

@@ -137,9 +137,11 @@ struct CombinerProgramBuilder::Parts
     TextPart fragmentHeader, globalsTex, globalsNotex, fragmentMain, fragmentMain2Cycle,
         fragmentMainEnd;
     // Triangle programs: main opening with the edge coverage (in copy and fill modes by the reach
-    // rule), and its functions.
+    // rule), and its functions, by the key's sample shift plus one (0 for the uniform's count).
     TextPart fragmentMainEdges, fragmentMain2CycleEdges, fragmentMainReachEdges;
-    std::string edgeCornerFunctions, edgeReachFunctions, edgeCountedFunctions;
+    static constexpr int kSampleShifts = 5;
+    std::string edgeCornerFunctions[kSampleShifts], edgeReachFunctions[kSampleShifts],
+        edgeCountedFunctions[kSampleShifts];
     std::string signExtendColorC, signExtendAlphaC, signExtendColorABD, signExtendAlphaABD, clamp,
         alphaTest;
     // callDitherNoNoise: for keys whose mode dithers without noise. ditherValues (and its
@@ -1483,9 +1485,15 @@ CombinerProgramBuilder::CombinerProgramBuilder(const opengl::GLInfo &glinfo,
     p.fragmentMainReachEdges.set(mainText(glinfo, false, edges, EdgeRule::Reach));
     if (edges)
     {
-        p.edgeCornerFunctions = edgeFragmentFunctions(EdgeRule::Corner, glinfo.edgePlanes);
-        p.edgeReachFunctions = edgeFragmentFunctions(EdgeRule::Reach, glinfo.edgePlanes);
-        p.edgeCountedFunctions = edgeFragmentFunctions(EdgeRule::Counted, glinfo.edgePlanes);
+        for (int i = 0; i < Parts::kSampleShifts; ++i)
+        {
+            p.edgeCornerFunctions[i] =
+                edgeFragmentFunctions(EdgeRule::Corner, glinfo.edgePlanes, i - 1);
+            p.edgeReachFunctions[i] =
+                edgeFragmentFunctions(EdgeRule::Reach, glinfo.edgePlanes, i - 1);
+            p.edgeCountedFunctions[i] =
+                edgeFragmentFunctions(EdgeRule::Counted, glinfo.edgePlanes, i - 1);
+        }
     }
     p.fragmentMainEnd.set(fragmentEndText(glinfo));
     makeBlendParts(glinfo, p);
@@ -1619,9 +1627,11 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         out << (C == 1 ? p.fragmentMain2Cycle.text() : p.fragmentMain.text());
     else
     {
-        out << (C >= 2                       ? p.edgeReachFunctions
-                : key.isCoverageCountedKey() ? p.edgeCountedFunctions
-                                             : p.edgeCornerFunctions);
+        const int k = key.sampleShift();
+        const int shift = k >= -1 && k < Parts::kSampleShifts - 1 ? k + 1 : 0;
+        out << (C >= 2                       ? p.edgeReachFunctions[shift]
+                : key.isCoverageCountedKey() ? p.edgeCountedFunctions[shift]
+                                             : p.edgeCornerFunctions[shift]);
         if (planeTexCoords)
             out << edgeTextureFunctions(!point,
                                         out.str().find("uniform lowp int uTextureFilterMode;") ==

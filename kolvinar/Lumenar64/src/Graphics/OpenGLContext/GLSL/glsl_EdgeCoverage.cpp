@@ -61,14 +61,31 @@ namespace
 // 256ths (its low bit cleared), its low 10 bits cleared; each pixel from the edge's column adds
 // DxDx. At n samples a pixel, sample (i, j) of a pixel adds i / n DxDx and j / n DxDy. The
 // arithmetic wraps at 32 bits as the 9 bits of a shade's integer part that count do not.
-std::string edgePlaneFunction()
+// The declaration of n, the samples a pixel: the uniform's, or a constant where the program is
+// built for 1 << shift.
+std::string samplesDeclaration(int shift)
 {
-    // One path for every sample count: at 1 the sample's fraction is 0 and adds nothing. (A
-    // software rasteriser runs both sides of a branch, even one on a uniform.)
+    return shift < 0 ? "  highp int n = uEdgeSamples;\n"
+                     : "  const highp int n = " + std::to_string(1 << shift) + ";\n";
+}
+
+std::string edgePlaneFunction(int shift)
+{
+    // One path for every sample count the uniform holds: at 1 the sample's fraction is 0 and adds
+    // nothing. (A software rasteriser runs both sides of a branch, even one on a uniform.) Built
+    // for 1 << shift samples, the sample's fraction is its low bits and the division a shift; at
+    // one sample there is no fraction.
     const std::string first = std::to_string(graphics::triangleEdges::MajorOnFirstQuarter);
+    const std::string sub =
+        shift < 0 ? "  highp ivec2 f = edgeSample - p * n;\n"
+                    "  return v + edgeFloorDiv4(f.x * dx + f.y * dy, n);\n}\n"
+        : shift == 0
+            ? "  return v;\n}\n"
+            : "  highp ivec2 f = edgeSample & " + std::to_string((1 << shift) - 1) +
+                  ";\n  return v + ((f.x * dx + f.y * dy) >> " + std::to_string(shift) + ");\n}\n";
     return "highp ivec4 edgePlaneAt(highp ivec4 start, highp ivec4 dx, highp ivec4 de, highp "
-           "ivec4 dy)\n{\n"
-           "  highp int n = uEdgeSamples;\n"
+           "ivec4 dy)\n{\n" +
+           samplesDeclaration(shift) +
            "  highp ivec2 p = edgeFloorDiv2(edgeSample, n);\n"
            "  highp int flags = vEdgeX.w;\n"
            "  bool first = (flags & " +
@@ -82,9 +99,8 @@ std::string edgePlaneFunction()
            "  diff = first ? ivec4(0) : (diff << 8) + (diff << 7);\n"
            "  highp ivec4 line = start + (p.y - (vEdgeY.x >> 2)) * de;\n"
            "  highp ivec4 v = (((line & ~0x1FF) + diff - xfrac * ((dx >> 8) & ~1)) & ~0x3FF) +\n"
-           "                  (p.x - (c >> 3)) * dx;\n"
-           "  highp ivec2 f = edgeSample - p * n;\n"
-           "  return v + edgeFloorDiv4(f.x * dx + f.y * dy, n);\n}\n"
+           "                  (p.x - (c >> 3)) * dx;\n" +
+           sub +
            "highp ivec4 edgeShadeAt()\n{\n"
            "  return edgePlaneAt(vEdgeShade, vEdgeShadeDx, vEdgeShadeDe, vEdgeShadeDy);\n}\n";
 }
@@ -174,6 +190,72 @@ std::string edgeTexCoordsCall()
 namespace
 {
 
+// floor(a / n) for the samples a pixel n as edgeFloorDiv (of an int, its quotient bounded),
+// edgeFloorDiv2 (of a sample's coordinates) and, where n is the uniform's, edgeFloorDiv4 (of four
+// numbers of any size), and edgeEighths, the walk of an edge at n samples a pixel. shift: the
+// program is built for 1 << shift samples, else (-1) n is the uniform's.
+std::string sampleDivisionFunctions(int shift)
+{
+    if (shift < 0)
+        return
+            // floor(a / n) for n from 1 to 8 without an integer division, which a software
+            // rasteriser does lane by lane, and without a branch on n, whose both sides it would
+            // run: (a + 1/2) / n lies at least 1 / 2n from a whole number, and its product with the
+            // float reciprocal of n is within 2^-23 of it relatively, so its floor is exact while
+            // |a| < 2^21 (at a power of two, while |a| < 2^23). Past that the quotient is more than
+            // 2^18 eighths, off any screen, and only its side counts; it is bounded so that its
+            // product with n fits.
+            "highp int edgeFloorDiv(highp int a, highp int n)\n{\n"
+            "  highp float q = floor((float(a) + 0.5) * (1.0 / float(n)));\n"
+            "  return int(clamp(q, -134217728.0, 134217728.0));\n}\n"
+            // The same of a sample's two coordinates.
+            "highp ivec2 edgeFloorDiv2(highp ivec2 a, highp int n)\n{\n"
+            "  return ivec2(floor((vec2(a) + 0.5) * (1.0 / float(n))));\n}\n"
+            // The same of each of four numbers of any size: a = 4096 h + l with l in 0-4095 and h
+            // within 2^19, h = q n + r with r in 0 .. n - 1, so floor(a / n) is 4096 q plus
+            // floor((4096 r + l) / n), both quotients taken as above. (An integer division of a
+            // vector is done lane by lane.)
+            "highp ivec4 edgeFloorDiv4(highp ivec4 a, highp int n)\n{\n"
+            "  highp float inv = 1.0 / float(n);\n"
+            "  highp ivec4 h = a >> 12;\n"
+            "  highp ivec4 q = ivec4(floor((vec4(h) + 0.5) * inv));\n"
+            "  highp ivec4 t = ((h - q * n) << 12) | (a & 4095);\n"
+            "  return (q << 12) + ivec4(floor((vec4(t) + 0.5) * inv));\n}\n"
+            // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n, the lowest bit set
+            // where a remainder is left (the RDP's sticky bit: an edge past a sample's eighth by
+            // any fraction lies past the sample).
+            "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
+            "  highp int a = (x >> 13) * n + m * (d >> 13);\n"
+            "  highp int b = (x & 8191) * n + m * (d & 8191);\n"
+            "  highp int c = a + (b >> 13);\n"
+            "  highp int e = edgeFloorDiv(c, n);\n"
+            "  return e | ((b & 8191) != 0 || c != e * n ? 1 : 0);\n}\n";
+    // At a power of two floor(a / n) is a >> shift for every a, as the quotients above give it
+    // for a sample's coordinates and the planes' steps (which edgePlaneAt shifts itself).
+    // edgeFloorDiv keeps its bound and the sticky bit its test against e * n; its quotient differs
+    // from the one above only where |a| >= 2^23, where both are at least 2^20 eighths from 0 on
+    // the same side, past the corner test's limits.
+    const std::string k = std::to_string(shift);
+    return "highp int edgeFloorDiv(highp int a, highp int n)\n{\n"
+           "  return clamp(a >> " +
+           k +
+           ", -134217728, 134217728);\n}\n"
+           "highp ivec2 edgeFloorDiv2(highp ivec2 a, highp int n)\n{\n  return a >> " +
+           k +
+           ";\n}\n"
+           "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
+           "  highp int a = ((x >> 13) << " +
+           k +
+           ") + m * (d >> 13);\n"
+           "  highp int b = ((x & 8191) << " +
+           k +
+           ") + m * (d & 8191);\n"
+           "  highp int c = a + (b >> 13);\n"
+           "  highp int e = edgeFloorDiv(c, n);\n"
+           "  return e | ((b & 8191) != 0 || c != (e << " +
+           k + ") ? 1 : 0);\n}\n";
+}
+
 // The corner rule's test of sample s at n samples a pixel: on the sample row's quarter line, at
 // or right of the left edge and left of the right one, each taken up to the next sample column.
 const char *const kCornerTest =
@@ -222,7 +304,7 @@ const char *const kCoverageCount =
 
 } // namespace
 
-std::string edgeFragmentFunctions(EdgeRule rule, u32 planes)
+std::string edgeFragmentFunctions(EdgeRule rule, u32 planes, int shift)
 {
     const bool reachRule = rule == EdgeRule::Reach;
     const bool counted = rule == EdgeRule::Counted;
@@ -235,42 +317,11 @@ std::string edgeFragmentFunctions(EdgeRule rule, u32 planes)
         "vEdgeShadeDe;\nflat IN highp ivec4 vEdgeShadeDy;\n"
         "uniform highp vec4 uEdgeScreen;\nuniform highp int uEdgeSamples;\n"
         // The sample the pixel takes, in samples of the draw buffer (set by edgeCoverage).
-        "highp ivec2 edgeSample;\n"
-        // floor(a / n) for n from 1 to 8 without an integer division, which a software
-        // rasteriser does lane by lane, and without a branch on n, whose both sides it would run:
-        // (a + 1/2) / n lies at least 1 / 2n from a whole number, and its product with the
-        // float reciprocal of n is within 2^-23 of it relatively, so its floor is exact while
-        // |a| < 2^21 (at a power of two, while |a| < 2^23). Past that the quotient is more than
-        // 2^18 eighths, off any screen, and only its side counts; it is bounded so that its
-        // product with n fits.
-        "highp int edgeFloorDiv(highp int a, highp int n)\n{\n"
-        "  highp float q = floor((float(a) + 0.5) * (1.0 / float(n)));\n"
-        "  return int(clamp(q, -134217728.0, 134217728.0));\n}\n"
-        // The same of a sample's two coordinates.
-        "highp ivec2 edgeFloorDiv2(highp ivec2 a, highp int n)\n{\n"
-        "  return ivec2(floor((vec2(a) + 0.5) * (1.0 / float(n))));\n}\n"
-        // The same of each of four numbers of any size: a = 4096 h + l with l in 0-4095 and h
-        // within 2^19, h = q n + r with r in 0 .. n - 1, so floor(a / n) is 4096 q plus
-        // floor((4096 r + l) / n), both quotients taken as above. (An integer division of a
-        // vector is done lane by lane.)
-        "highp ivec4 edgeFloorDiv4(highp ivec4 a, highp int n)\n{\n"
-        "  highp float inv = 1.0 / float(n);\n"
-        "  highp ivec4 h = a >> 12;\n"
-        "  highp ivec4 q = ivec4(floor((vec4(h) + 0.5) * inv));\n"
-        "  highp ivec4 t = ((h - q * n) << 12) | (a & 4095);\n"
-        "  return (q << 12) + ivec4(floor((vec4(t) + 0.5) * inv));\n}\n"
-        // floor((x * n + m * d) / (8192 n)): the eighths of x + m * d / n, the lowest bit set
-        // where a remainder is left (the RDP's sticky bit: an edge past a sample's eighth by any
-        // fraction lies past the sample).
-        "highp int edgeEighths(highp int x, highp int d, highp int m, highp int n)\n{\n"
-        "  highp int a = (x >> 13) * n + m * (d >> 13);\n"
-        "  highp int b = (x & 8191) * n + m * (d & 8191);\n"
-        "  highp int c = a + (b >> 13);\n"
-        "  highp int e = edgeFloorDiv(c, n);\n"
-        "  return e | ((b & 8191) != 0 || c != e * n ? 1 : 0);\n}\n"
+        "highp ivec2 edgeSample;\n" +
+        sampleDivisionFunctions(shift) +
         "highp int edgeEighths1(highp int x, highp int d, highp int m)\n{\n"
         "  return (x >> 13) + m * (d >> 13) + (((x & 8191) + m * (d & 8191)) >> 13);\n}\n" +
-        edgePlaneFunction() + (planes != 0 ? edgePlanesFunctions(planes) : std::string()) +
+        edgePlaneFunction(shift) + (planes != 0 ? edgePlanesFunctions(planes) : std::string()) +
         (counted ? kCoverageCount : "") +
         // edgeCvg: the pixel's coverage (1-8) where the program counts it, else 8.
         (counted ? "uniform lowp int uCvgDest;\nhighp int edgeCvg;\n" : "") +
@@ -279,8 +330,8 @@ std::string edgeFragmentFunctions(EdgeRule rule, u32 planes)
         "  highp int flags = vEdgeX.w;\n"
         "  highp ivec2 s = ivec2(floor((gl_FragCoord.xy - uEdgeScreen.xy) * uEdgeScreen.zw));\n"
         "  edgeSample = s;\n"
-        "  if ((flags & 3) == 0) return -1;\n"
-        "  highp int n = uEdgeSamples;\n"
+        "  if ((flags & 3) == 0) return -1;\n" +
+        samplesDeclaration(shift) +
         "  bool leftMajor = (flags & 4) != 0;\n"
         "  highp int left, right;\n";
     if (counted)

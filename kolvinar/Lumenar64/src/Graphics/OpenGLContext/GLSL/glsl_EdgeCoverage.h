@@ -34,7 +34,9 @@ enum class EdgeRule
 // With planes (the plane records a draw may hand over, 0 for none) the program also reads the
 // draw's plane records: edgeReadPlanes() sets edgeStwz and edgeDepth, and EDGE_DEPTH(z) is the
 // depth the program writes in place of the primitives' z.
-std::string edgeFragmentFunctions(EdgeRule rule, u32 planes);
+// shift: the program serves draws of 1 << shift samples a pixel (CombinerKey::sampleShift), and
+// steps its samples by shifts and masks; -1 for a program that divides by the uniform's count.
+std::string edgeFragmentFunctions(EdgeRule rule, u32 planes, int shift = -1);
 // The first statement of main, and the lines after shadeColor is set that take it as the rule's
 // programs do: from the record's shade planes by the corner rule, and by the reach rule the fill
 // pixel of odd columns or the vertices' shade kept within 0-1 (the planes are interpolated

@@ -43,11 +43,14 @@ namespace storage
 // them).
 // 0x41: a one- or two-cycle draw without anti-aliasing has no coverage write in its program.
 // 0x42: triangle programs with edge records take the shade without the perspective divide alone.
-constexpr u32 kShadersFormatVersion = 0x42;
+// 0x43: triangle programs with edge records drawn at 1, 2, 4 or 8 samples a pixel step the
+// samples by shifts and masks of the count (the key's options carry it).
+constexpr u32 kShadersFormatVersion = 0x43;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
 // 7: the options carry whether a draw writes its coverage.
-constexpr u32 kKeysFormatVersion = 7;
+// 8: the options carry a triangle's power-of-two samples a pixel.
+constexpr u32 kKeysFormatVersion = 8;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
 u64 MurmurHash64A(const void *key, size_t length, u64 seed);
