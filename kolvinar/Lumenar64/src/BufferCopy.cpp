@@ -443,7 +443,29 @@ void scaleDownAsLinearBlit(const u8 *src, size_t srcWidth, u32 n, u32 width, u32
         const u8 *row0 = src + (static_cast<size_t>(y) * n + first) * stride;
         const u8 *row1 = row0 + stride;
         u8 *out = dst + static_cast<size_t>(y) * width * 4;
-        for (u32 x = 0; x < width; ++x, out += 4)
+        u32 x = 0;
+#if defined(__SSE2__)
+        if (n == 2)
+        {
+            // Four pixels at a time: the even and the odd texels of each row apart, averaged as
+            // the byte average rounds (halves up), then the two rows' averages.
+            for (; x + 4 <= width; x += 4, out += 16)
+            {
+                const auto pairs = [&](const u8 *row)
+                {
+                    const __m128 a = _mm_castsi128_ps(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x * 8)));
+                    const __m128 b = _mm_castsi128_ps(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x * 8 + 16)));
+                    return _mm_avg_epu8(_mm_castps_si128(_mm_shuffle_ps(a, b, 0x88)),
+                                        _mm_castps_si128(_mm_shuffle_ps(a, b, 0xDD)));
+                };
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                                 _mm_avg_epu8(pairs(row0), pairs(row1)));
+            }
+        }
+#endif
+        for (; x < width; ++x, out += 4)
         {
             const size_t at = (static_cast<size_t>(x) * n + first) * 4;
             if ((n & 1) != 0)

@@ -202,7 +202,7 @@ TEST_F(RendererOnGL, TakingABufferDownOnTheCpuGivesTheBytesOfTheLinearBlit)
     for (u32 n : {2u, 3u, 4u})
     {
         SCOPED_TRACE("scale " + std::to_string(n));
-        const u32 width = 96, lines = 40;
+        const u32 width = 98, lines = 40; // not a multiple of 4 pixels
         std::vector<u8> picture(size_t(width) * n * lines * n * 4);
         for (u8 &b : picture)
         {
