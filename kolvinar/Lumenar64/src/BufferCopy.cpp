@@ -411,7 +411,77 @@ void scaledColumns(const FrameBuffer &buffer, u32 &x0, u32 &x1)
     }
 }
 
+// The whole number n a buffer is drawn at where its copy to RDRAM is taken down on the CPU: the
+// blit of the scaled copy then samples each N64 pixel's centre at texel n x + n / 2 of the
+// buffer's columns x0.. and lines, exactly. 0 where it cannot be (another scale, columns or
+// lines that are not n times the N64's, a buffer read through a resolve or another format).
+u32 wholeScale(const FrameBuffer &buffer, u32 x0, u32 x1, u32 lines)
+{
+    const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
+    const CachedTexture *texture = buffer.m_pTexture;
+    const f32 scale = buffer.m_scale;
+    const u32 n = static_cast<u32>(scale);
+    if (texture == nullptr || n < 2 || n > 8 || static_cast<f32>(n) != scale ||
+        config.video.multisampling != 0 || Context::EglImage ||
+        formats.colorType != datatype::UNSIGNED_BYTE || formats.colorFormatBytes != 4 ||
+        (buffer.m_size != G_IM_SIZ_16b && buffer.m_size != G_IM_SIZ_32b) || x1 < x0 ||
+        x1 - x0 != buffer.m_width * n || x1 > texture->width || lines * n > texture->height)
+    {
+        return 0;
+    }
+    return n;
+}
+
 } // namespace
+
+void scaleDownAsLinearBlit(const u8 *src, size_t srcWidth, u32 n, u32 width, u32 lines, u8 *dst)
+{
+    const size_t stride = srcWidth * 4;
+    const u32 first = (n - 1) / 2;
+    for (u32 y = 0; y < lines; ++y)
+    {
+        const u8 *row0 = src + (static_cast<size_t>(y) * n + first) * stride;
+        const u8 *row1 = row0 + stride;
+        u8 *out = dst + static_cast<size_t>(y) * width * 4;
+        u32 x = 0;
+#if defined(__SSE2__)
+        if (n == 2)
+        {
+            // Four pixels at a time: the even and the odd texels of each row apart, averaged as
+            // the byte average rounds (halves up), then the two rows' averages.
+            for (; x + 4 <= width; x += 4, out += 16)
+            {
+                const auto pairs = [&](const u8 *row)
+                {
+                    const __m128 a = _mm_castsi128_ps(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x * 8)));
+                    const __m128 b = _mm_castsi128_ps(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x * 8 + 16)));
+                    return _mm_avg_epu8(_mm_castps_si128(_mm_shuffle_ps(a, b, 0x88)),
+                                        _mm_castps_si128(_mm_shuffle_ps(a, b, 0xDD)));
+                };
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                                 _mm_avg_epu8(pairs(row0), pairs(row1)));
+            }
+        }
+#endif
+        for (; x < width; ++x, out += 4)
+        {
+            const size_t at = (static_cast<size_t>(x) * n + first) * 4;
+            if ((n & 1) != 0)
+            {
+                std::memcpy(out, row0 + at, 4);
+                continue;
+            }
+            for (u32 k = 0; k < 4; ++k)
+            {
+                const u32 top = (row0[at + k] + row0[at + 4 + k] + 1) >> 1;
+                const u32 bottom = (row1[at + k] + row1[at + 4 + k] + 1) >> 1;
+                out[k] = static_cast<u8>((top + bottom + 1) >> 1);
+            }
+        }
+    }
+}
 
 u16 ColorBufferToRDRAM::_RGBAtoRGBA16(u32 _c, u32 x, u32 y, bool _coverage)
 {
@@ -548,7 +618,22 @@ bool ColorBufferToRDRAM::_prepareCopy(u32 &_startAddress)
         readBuffer = pBuffer->m_resolveFBO;
     }
 
+    m_cpuScale = 0;
     if (pBuffer->m_scale != 1.0f)
+    {
+        u32 x0 = 0;
+        u32 x1 = 0;
+        scaledColumns(*pBuffer, x0, x1);
+        m_cpuScale = wholeScale(*pBuffer, x0, x1, lines);
+        m_cpuX0 = x0;
+    }
+    if (m_cpuScale == 0 && m_lastOnCpu)
+    {
+        // The reader's buffers hold a copy from before the copies taken down here: not shown.
+        m_bufferReader.reset(gfxContext.createColorBufferReader(m_pTexture));
+    }
+    m_lastOnCpu = m_cpuScale != 0;
+    if (pBuffer->m_scale != 1.0f && m_cpuScale == 0)
     {
         u32 x0 = 0;
         u32 x1 = 0;
@@ -608,8 +693,10 @@ void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
     }
     const u32 lines = std::min(maxLines, lastLine - y0 + 1);
 
-    const u8 *pixels = m_bufferReader->readPixels(0, static_cast<s32>(y0), pBuffer->m_width, lines,
-                                                  pBuffer->m_size, _sync);
+    const u8 *pixels = m_cpuScale != 0
+                           ? _readScaledOnCpu(*pBuffer, y0, lines)
+                           : m_bufferReader->readPixels(0, static_cast<s32>(y0), pBuffer->m_width,
+                                                        lines, pBuffer->m_size, _sync);
     frameBufferList().setCurrentDrawBuffer();
     if (pixels == nullptr)
     {
@@ -617,7 +704,25 @@ void ColorBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress, bool _sync)
     }
     const u32 count = fits ? (_endAddress - _startAddress) >> shift : (stride * maxLines) >> shift;
     _writePixels(*pBuffer, pixels, y0, lines, count, _startAddress);
-    m_bufferReader->cleanUp();
+    if (m_cpuScale == 0)
+    {
+        m_bufferReader->cleanUp();
+    }
+}
+
+const u8 *ColorBufferToRDRAM::_readScaledOnCpu(const FrameBuffer &buffer, u32 y0, u32 lines)
+{
+    const u32 n = m_cpuScale;
+    const u32 width = buffer.m_width;
+    const size_t srcWidth = static_cast<size_t>(width) * n;
+    m_cpuRead.resize(srcWidth * lines * n * 4);
+    gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, buffer.m_FBO);
+    graphics::window::readPixels(static_cast<s32>(m_cpuX0), static_cast<s32>(y0 * n),
+                                 static_cast<s32>(srcWidth), static_cast<s32>(lines * n),
+                                 m_cpuRead.data());
+    m_cpuPixels.resize(static_cast<size_t>(width) * lines * 4);
+    scaleDownAsLinearBlit(m_cpuRead.data(), srcWidth, n, width, lines, m_cpuPixels.data());
+    return m_cpuPixels.data();
 }
 
 void ColorBufferToRDRAM::_writePixels(FrameBuffer &buffer, const u8 *pixels, u32 y0, u32 lines,

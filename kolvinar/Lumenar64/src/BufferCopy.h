@@ -13,6 +13,13 @@
 struct CachedTexture;
 struct FrameBuffer;
 
+// RGBA rows of n x width pixels, n rows a line, taken down to width x lines as the GL's linear
+// filter samples them at each N64 pixel's centre (the copy to RDRAM of a buffer drawn n times the
+// N64's size): the one texel there at an odd n, and at an even n the four around it, a pair on
+// each of the two rows averaged and the two averages averaged, each rounding halves up (so the
+// software rasteriser's blit gives them).
+void scaleDownAsLinearBlit(const u8 *src, size_t srcWidth, u32 n, u32 width, u32 lines, u8 *dst);
+
 class ColorBufferToRDRAM
 {
 public:
@@ -38,6 +45,9 @@ private:
     ColorBufferToRDRAM() = default;
     bool _prepareCopy(u32 &_startAddress);
     void _copy(u32 _startAddress, u32 _endAddress, bool _sync);
+    // The lines [y0, y0 + lines) of a buffer drawn at m_cpuScale times the N64's size, read as
+    // they are and taken down to the N64's size here: the pixels the scaled copy's blit gives.
+    const u8 *_readScaledOnCpu(const FrameBuffer &buffer, u32 y0, u32 lines);
     void _writePixels(FrameBuffer &buffer, const u8 *pixels, u32 y0, u32 lines, u32 count,
                       u32 startAddress);
     void _destroyFBTexure();
@@ -50,6 +60,13 @@ private:
     u32 m_lastBufferWidth = 0xFFFFFFFFu;
     const u32 m_allowedRealWidths[3] = {320, 480, 640};
     std::unique_ptr<graphics::ColorBufferReader> m_bufferReader;
+    // The whole-number scale of the buffer whose copy is taken down here rather than blitted
+    // (0: blitted, or at the N64's size), its first column, and the pixels read and taken down.
+    u32 m_cpuScale = 0;
+    u32 m_cpuX0 = 0;
+    bool m_lastOnCpu = false;
+    std::vector<u8> m_cpuRead;
+    std::vector<u8> m_cpuPixels;
 };
 
 class DepthBufferToRDRAM

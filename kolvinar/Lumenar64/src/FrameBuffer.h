@@ -150,6 +150,11 @@ public:
     s32 emucontrolsvicurrent = -1;
 };
 
+// A colour texture of the frame buffers' format, width x height (holding the RGBA pixels given,
+// or undefined ones), made the colour target of fbo (left bound for drawing).
+CachedTexture *addColourTarget(graphics::ObjectHandle fbo, u16 width, u16 height, u16 format,
+                               u16 size, const void *pixels = nullptr);
+
 class OverscanBuffer
 {
 public:

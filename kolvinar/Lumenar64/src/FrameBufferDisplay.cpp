@@ -169,12 +169,8 @@ void OverscanBuffer::destroy()
     gfxContext.clearDepthBuffer();
 }
 
-namespace
-{
-
-// A colour texture of the frame buffers' format, width x height, made the colour target of fbo
-// (left bound for drawing).
-CachedTexture *addColourTarget(ObjectHandle fbo, u16 width, u16 height, u16 format, u16 size)
+CachedTexture *addColourTarget(ObjectHandle fbo, u16 width, u16 height, u16 format, u16 size,
+                               const void *pixels)
 {
     CachedTexture *texture = textureCache().addFrameBufferTexture(textureTarget::TEXTURE_2D);
     const FramebufferTextureFormats &formats = gfxContext.getFramebufferTextureFormats();
@@ -194,6 +190,7 @@ CachedTexture *addColourTarget(ObjectHandle fbo, u16 width, u16 height, u16 form
     initParams.internalFormat = formats.colorInternalFormat;
     initParams.format = formats.colorFormat;
     initParams.dataType = formats.colorType;
+    initParams.data = pixels;
     gfxContext.init2DTexture(initParams);
     Context::FrameBufferRenderTarget target;
     target.bufferHandle = fbo;
@@ -204,8 +201,6 @@ CachedTexture *addColourTarget(ObjectHandle fbo, u16 width, u16 height, u16 form
     gfxContext.addFrameBufferRenderTarget(target);
     return texture;
 }
-
-} // namespace
 
 void OverscanBuffer::setInputBuffer(const FrameBuffer *_pBuffer)
 {

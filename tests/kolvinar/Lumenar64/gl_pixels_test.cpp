@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "GBI.h"
 #include "Graphics/Context.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
+#include "Graphics/Window.h"
 #include "RSP.h"
 #include "VI.h"
 #include "gDP.h"
@@ -187,6 +189,68 @@ TEST_F(RendererOnGL, ScaledBufferCopiesToRdramAsWell)
     EXPECT_EQ(colourAt(30, 30), 0xF801);
     EXPECT_EQ(colourAt(47, 47), 0xF801);
     EXPECT_EQ(colourAt(60, 30), 0x0000);
+}
+
+// A buffer drawn at a whole number of times the N64's size is taken down to it on the CPU for its
+// copy to RDRAM, where it was blitted with linear filtering: the CPU gives the blit's bytes, on a
+// picture of random bytes (so every pair of neighbours differs and each rounding shows), at odd
+// and even scales.
+TEST_F(RendererOnGL, TakingABufferDownOnTheCpuGivesTheBytesOfTheLinearBlit)
+{
+    using namespace graphics;
+    std::mt19937 random(7);
+    for (u32 n : {2u, 3u, 4u})
+    {
+        SCOPED_TRACE("scale " + std::to_string(n));
+        const u32 width = 98, lines = 40; // not a multiple of 4 pixels
+        std::vector<u8> picture(size_t(width) * n * lines * n * 4);
+        for (u8 &b : picture)
+        {
+            b = static_cast<u8>(random());
+        }
+        const ObjectHandle bigFbo = gfxContext.createFramebuffer();
+        const ObjectHandle smallFbo = gfxContext.createFramebuffer();
+        CachedTexture *big =
+            addColourTarget(bigFbo, static_cast<u16>(width * n), static_cast<u16>(lines * n),
+                            G_IM_FMT_RGBA, G_IM_SIZ_32b, picture.data());
+        CachedTexture *small =
+            addColourTarget(smallFbo, static_cast<u16>(width), static_cast<u16>(lines),
+                            G_IM_FMT_RGBA, G_IM_SIZ_32b);
+        Context::BlitFramebuffersParams blit;
+        blit.readBuffer = bigFbo;
+        blit.drawBuffer = smallFbo;
+        blit.srcX1 = static_cast<s32>(width * n);
+        blit.srcY1 = static_cast<s32>(lines * n);
+        blit.dstX1 = static_cast<s32>(width);
+        blit.dstY1 = static_cast<s32>(lines);
+        blit.mask = blitMask::COLOR_BUFFER;
+        blit.filter = textureParameters::FILTER_LINEAR;
+        ASSERT_TRUE(gfxContext.blitFramebuffers(blit));
+        std::vector<u8> blitted(size_t(width) * lines * 4);
+        gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER, smallFbo);
+        graphics::window::readPixels(0, 0, static_cast<s32>(width), static_cast<s32>(lines),
+                                     blitted.data());
+        std::vector<u8> cpu(blitted.size());
+        scaleDownAsLinearBlit(picture.data(), size_t(width) * n, n, width, lines, cpu.data());
+        size_t differ = 0;
+        for (size_t i = 0; i < cpu.size(); ++i)
+        {
+            if (cpu[i] != blitted[i] && ++differ <= 4)
+            {
+                ADD_FAILURE() << "byte " << i << ": " << int(cpu[i]) << " where the blit gave "
+                              << int(blitted[i]);
+            }
+        }
+        EXPECT_EQ(differ, 0u);
+        gfxContext.bindFramebuffer(bufferTarget::READ_FRAMEBUFFER,
+                                   ObjectHandle::defaultFramebuffer);
+        gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER,
+                                   ObjectHandle::defaultFramebuffer);
+        gfxContext.deleteFramebuffer(bigFbo);
+        gfxContext.deleteFramebuffer(smallFbo);
+        textureCache().removeFrameBufferTexture(big);
+        textureCache().removeFrameBufferTexture(small);
+    }
 }
 
 // The copy made as the renderer's context goes reads the scaled buffer and scales it down on the
