@@ -29,7 +29,7 @@ std::string edgeVertexDeclarations()
     std::string s;
     for (const char *name : kRecordVectors)
         s += std::string("IN highp ivec4 a") + name + ";\nflat OUT highp ivec4 v" + name + ";\n";
-    return s;
+    return s + "flat OUT highp ivec4 vEdgeShadeLine;\nflat OUT highp ivec4 vEdgeShadeFrac;\n";
 }
 
 std::string edgeVertexCopy()
@@ -37,7 +37,14 @@ std::string edgeVertexCopy()
     std::string s;
     for (const char *name : kRecordVectors)
         s += std::string("  v") + name + " = a" + name + ";\n";
-    return s;
+    // The shade planes' terms that are the record's own (edgeLineTerm's and the step of the
+    // fraction's 256ths, as edgePlaneAt takes them), taken once a vertex where the rasteriser
+    // would take them at every pixel.
+    return s + "  vEdgeShadeLine = (aEdgeX.w & " +
+           std::to_string(graphics::triangleEdges::MajorOnFirstQuarter) +
+           ") != 0 ? ivec4(0) : (((aEdgeShadeDe >> 9) - (aEdgeShadeDy >> 9)) << 8) +\n"
+           "                   (((aEdgeShadeDe >> 9) - (aEdgeShadeDy >> 9)) << 7);\n"
+           "  vEdgeShadeFrac = (aEdgeShadeDx >> 8) & ~1;\n";
 }
 
 // The record (see TriangleEdges): vEdgeX holds XH, XM, XL and the flags (bits 0-1 the rule: 1 the
@@ -83,8 +90,16 @@ std::string edgePlaneFunction(int shift)
             ? "  return v;\n}\n"
             : "  highp ivec2 f = edgeSample & " + std::to_string((1 << shift) - 1) +
                   ";\n  return v + ((f.x * dx + f.y * dy) >> " + std::to_string(shift) + ");\n}\n";
-    return "highp ivec4 edgePlaneAt(highp ivec4 start, highp ivec4 dx, highp ivec4 de, highp "
-           "ivec4 dy)\n{\n" +
+    // edgePlaneAt takes the record's own terms: the three quarters of DxDe - DxDy (0 where x was
+    // taken on the first quarter line) and the step of the fraction's 256ths, which the vertex
+    // shader gives for the shade planes (vEdgeShadeLine, vEdgeShadeFrac).
+    return "highp ivec4 edgeLineTerm(highp ivec4 de, highp ivec4 dy)\n{\n"
+           "  highp ivec4 diff = (de >> 9) - (dy >> 9);\n"
+           "  return (vEdgeX.w & " +
+           first +
+           ") != 0 ? ivec4(0) : (diff << 8) + (diff << 7);\n}\n"
+           "highp ivec4 edgePlaneAt(highp ivec4 start, highp ivec4 dx, highp ivec4 de, highp "
+           "ivec4 dy, highp ivec4 diff, highp ivec4 fracStep)\n{\n" +
            samplesDeclaration(shift) +
            "  highp ivec2 p = edgeFloorDiv2(edgeSample, n);\n"
            "  highp int flags = vEdgeX.w;\n"
@@ -95,14 +110,14 @@ std::string edgePlaneFunction(int shift)
            "  highp int b = (vEdgeX.x & 8191) + m * (vEdgeSlope.x & 8191);\n"
            "  highp int c = (vEdgeX.x >> 13) + m * (vEdgeSlope.x >> 13) + (b >> 13);\n"
            "  highp int xfrac = ((c & 7) << 5) | ((b & 8191) >> 8);\n"
-           "  highp ivec4 diff = (de >> 9) - (dy >> 9);\n"
-           "  diff = first ? ivec4(0) : (diff << 8) + (diff << 7);\n"
            "  highp ivec4 line = start + (p.y - (vEdgeY.x >> 2)) * de;\n"
-           "  highp ivec4 v = (((line & ~0x1FF) + diff - xfrac * ((dx >> 8) & ~1)) & ~0x3FF) +\n"
+           "  highp ivec4 v = (((line & ~0x1FF) + diff - xfrac * fracStep) & ~0x3FF) +\n"
            "                  (p.x - (c >> 3)) * dx;\n" +
            sub +
            "highp ivec4 edgeShadeAt()\n{\n"
-           "  return edgePlaneAt(vEdgeShade, vEdgeShadeDx, vEdgeShadeDe, vEdgeShadeDy);\n}\n";
+           "  return edgePlaneAt(vEdgeShade, vEdgeShadeDx, vEdgeShadeDe, vEdgeShadeDy, "
+           "vEdgeShadeLine,\n"
+           "                     vEdgeShadeFrac);\n}\n";
 }
 
 // The draw's plane records (TrianglePlanes, four vectors each) and what the program takes from
@@ -122,8 +137,10 @@ std::string edgePlanesFunctions(u32 planes)
            "  highp int i = min(4 * ((flags >> " +
            std::to_string(PlanesShift) + ") & 65535), " + count +
            " - 4);\n"
-           "  edgeStwz = edgePlaneAt(uEdgePlanes[i], uEdgePlanes[i + 1], uEdgePlanes[i + 2], "
-           "uEdgePlanes[i + 3]);\n"
+           "  highp ivec4 dx = uEdgePlanes[i + 1], de = uEdgePlanes[i + 2], dy = uEdgePlanes[i + "
+           "3];\n"
+           "  edgeStwz = edgePlaneAt(uEdgePlanes[i], dx, de, dy, edgeLineTerm(de, dy), (dx >> 8) & "
+           "~1);\n"
            "  if ((flags & " +
            std::to_string(DepthPlanes) +
            ") != 0)\n"
@@ -315,6 +332,7 @@ std::string edgeFragmentFunctions(EdgeRule rule, u32 planes, int shift)
         "vEdgeY;\n"
         "flat IN highp ivec4 vEdgeShade;\nflat IN highp ivec4 vEdgeShadeDx;\nflat IN highp ivec4 "
         "vEdgeShadeDe;\nflat IN highp ivec4 vEdgeShadeDy;\n"
+        "flat IN highp ivec4 vEdgeShadeLine;\nflat IN highp ivec4 vEdgeShadeFrac;\n"
         "uniform highp vec4 uEdgeScreen;\nuniform highp int uEdgeSamples;\n"
         // The sample the pixel takes, in samples of the draw buffer (set by edgeCoverage).
         "highp ivec2 edgeSample;\n" +

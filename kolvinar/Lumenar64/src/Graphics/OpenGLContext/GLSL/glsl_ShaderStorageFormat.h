@@ -45,7 +45,8 @@ namespace storage
 // 0x42: triangle programs with edge records take the shade without the perspective divide alone.
 // 0x43: triangle programs with edge records drawn at 1, 2, 4 or 8 samples a pixel step the
 // samples by shifts and masks of the count (the key's options carry it).
-constexpr u32 kShadersFormatVersion = 0x43;
+// 0x44: the vertex shader takes the shade planes' terms that are the record's own.
+constexpr u32 kShadersFormatVersion = 0x44;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
 // 7: the options carry whether a draw writes its coverage.
