@@ -618,11 +618,11 @@ bool ColorBufferToRDRAM::_prepareCopy(u32 &_startAddress)
         readBuffer = pBuffer->m_resolveFBO;
     }
 
+    u32 x0 = 0;
+    u32 x1 = 0;
     m_cpuScale = 0;
     if (pBuffer->m_scale != 1.0f)
     {
-        u32 x0 = 0;
-        u32 x1 = 0;
         scaledColumns(*pBuffer, x0, x1);
         m_cpuScale = wholeScale(*pBuffer, x0, x1, lines);
         m_cpuX0 = x0;
@@ -635,9 +635,6 @@ bool ColorBufferToRDRAM::_prepareCopy(u32 &_startAddress)
     m_lastOnCpu = m_cpuScale != 0;
     if (pBuffer->m_scale != 1.0f && m_cpuScale == 0)
     {
-        u32 x0 = 0;
-        u32 x1 = 0;
-        scaledColumns(*pBuffer, x0, x1);
         GraphicsDrawer::BlitOrCopyRectParams params;
         params.srcX0 = static_cast<s32>(x0);
         params.srcY0 = 0;

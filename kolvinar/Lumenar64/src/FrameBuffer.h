@@ -1,6 +1,7 @@
 // Emulated frame buffers: one host framebuffer object per colour image the game sets.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include <list>
@@ -259,10 +260,18 @@ private:
     void _renderScreenSizeBuffer();
     bool _renderFrame(const RdpUpdateResult &rdpRes);
     void _removeBuffer(std::list<FrameBuffer>::iterator itr);
-    // Blits black from a picture of its own over the output's pixels outside a copy blitted
-    // into it (rows and columns as GL counts them): a copy of memory on a software rasteriser,
-    // where a fill of them is a rasteriser pass of its own. False when it cannot.
-    bool _blitBlackOutsideCopy(s32 x0, s32 y0, s32 x1, s32 y1, u32 width, u32 height);
+
+public:
+    struct Band
+    {
+        s32 x0, y0, x1, y1;
+    };
+
+private:
+    // Blits black from a picture of its own over the bands of a width x height output around a
+    // copy blitted into it (rows and columns as GL counts them): a copy of memory on a software
+    // rasteriser, where a fill of them is a rasteriser pass of its own. False when it cannot.
+    bool _blitBlackOutsideCopy(const std::array<Band, 4> &bands, u32 width, u32 height);
     void _releaseBlack();
 
     typedef std::list<FrameBuffer> FrameBuffers;

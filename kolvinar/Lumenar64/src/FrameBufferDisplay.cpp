@@ -438,10 +438,26 @@ bool blitPlainCopy(const GraphicsDrawer::CopyRectParams &params, ObjectHandle re
     return true;
 }
 
+// The output's pixels outside a copy's rectangle (clipped to the output), as bands above, below,
+// left and right of it, in the copy's rows and columns; empty bands have no width or no height.
+std::array<FrameBufferList::Band, 4> bandsOutsideCopy(const GraphicsDrawer::CopyRectParams &params)
+{
+    const s32 width = static_cast<s32>(params.dstWidth);
+    const s32 height = static_cast<s32>(params.dstHeight);
+    const s32 x0 = std::clamp(std::min(params.dstX0, params.dstX1), 0, width);
+    const s32 x1 = std::clamp(std::max(params.dstX0, params.dstX1), 0, width);
+    const s32 y0 = std::clamp(std::min(params.dstY0, params.dstY1), 0, height);
+    const s32 y1 = std::clamp(std::max(params.dstY0, params.dstY1), 0, height);
+    using Band = FrameBufferList::Band;
+    return {Band{0, 0, width, y0}, Band{0, y1, width, height}, Band{0, y0, x0, y1},
+            Band{x1, y0, width, y1}};
+}
+
 // Clears to black the pixels of the output (the viewport the copy drew in) outside the copy's
-// rectangle, as bands above, below, left and right of it. False when a band cannot be cleared
-// that way; the output is then as the copy left it.
-bool clearOutsideCopy(const GraphicsDrawer::CopyRectParams &params)
+// rectangle. False when a band cannot be cleared that way; the output is then as the copy left
+// it.
+bool clearOutsideCopy(const GraphicsDrawer::CopyRectParams &params,
+                      const std::array<FrameBufferList::Band, 4> &bands)
 {
     const s32 width = static_cast<s32>(params.dstWidth);
     const s32 height = static_cast<s32>(params.dstHeight);
@@ -449,16 +465,6 @@ bool clearOutsideCopy(const GraphicsDrawer::CopyRectParams &params)
     {
         return false;
     }
-    const s32 x0 = std::clamp(std::min(params.dstX0, params.dstX1), 0, width);
-    const s32 x1 = std::clamp(std::max(params.dstX0, params.dstX1), 0, width);
-    const s32 y0 = std::clamp(std::min(params.dstY0, params.dstY1), 0, height);
-    const s32 y1 = std::clamp(std::max(params.dstY0, params.dstY1), 0, height);
-    struct Band
-    {
-        s32 x0, y0, x1, y1;
-    };
-    const Band bands[] = {
-        {0, 0, width, y0}, {0, y1, width, height}, {0, y0, x0, y1}, {x1, y0, width, y1}};
     // Pixel rows and columns as the copy's corners give them: the NDC of a pixel edge e is
     // 2e / size - 1, its rows counted from the top when the copy turns the picture over.
     const auto ndcX = [&](s32 x) { return static_cast<f32>(x) * 2.0f / width - 1.0f; };
@@ -470,7 +476,7 @@ bool clearOutsideCopy(const GraphicsDrawer::CopyRectParams &params)
     const f32 black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     gfxContext.enable(enable::SCISSOR_TEST, false);
     bool cleared = true;
-    for (const Band &b : bands)
+    for (const FrameBufferList::Band &b : bands)
     {
         if (b.x1 > b.x0 && b.y1 > b.y0 &&
             !gfxContext.fillColorRect(ndcX(b.x0), ndcY(b.y0), ndcX(b.x1), ndcY(b.y1), black))
@@ -485,10 +491,9 @@ bool clearOutsideCopy(const GraphicsDrawer::CopyRectParams &params)
 
 } // namespace
 
-bool FrameBufferList::_blitBlackOutsideCopy(s32 x0, s32 y0, s32 x1, s32 y1, u32 width, u32 height)
+bool FrameBufferList::_blitBlackOutsideCopy(const std::array<Band, 4> &bands, u32 width, u32 height)
 {
-    if (width == 0 || height == 0 || x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 ||
-        x1 > static_cast<s32>(width) || y1 > static_cast<s32>(height))
+    if (width == 0 || height == 0)
     {
         return false;
     }
@@ -506,13 +511,6 @@ bool FrameBufferList::_blitBlackOutsideCopy(s32 x0, s32 y0, s32 x1, s32 y1, u32 
         gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER,
                                    ObjectHandle::defaultFramebuffer);
     }
-    const s32 w = static_cast<s32>(width);
-    const s32 h = static_cast<s32>(height);
-    struct Band
-    {
-        s32 x0, y0, x1, y1;
-    };
-    const Band bands[] = {{0, 0, w, y0}, {0, y1, w, h}, {0, y0, x0, y1}, {x1, y0, w, y1}};
     for (const Band &b : bands)
     {
         if (b.x1 <= b.x0 || b.y1 <= b.y0)
@@ -765,10 +763,10 @@ bool FrameBufferList::_renderFrame(const RdpUpdateResult &rdpRes)
     {
         drawer().copyTexturedRect(params);
     }
+    const std::array<Band, 4> bands = bandsOutsideCopy(params);
     if (clearAfterCopy &&
-        !(blitted && _blitBlackOutsideCopy(params.dstX0, params.dstY0, params.dstX1, params.dstY1,
-                                           params.dstWidth, params.dstHeight)) &&
-        !clearOutsideCopy(params))
+        !(blitted && _blitBlackOutsideCopy(bands, params.dstWidth, params.dstHeight)) &&
+        !clearOutsideCopy(params, bands))
     {
         gfxContext.clearColorBuffer(0.0f, 0.0f, 0.0f, 0.0f);
         drawer().copyTexturedRect(params);

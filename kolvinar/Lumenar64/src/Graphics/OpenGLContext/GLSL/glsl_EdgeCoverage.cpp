@@ -24,12 +24,31 @@ bool hasEdgeCoverage(const opengl::GLInfo &glinfo)
     return !glinfo.isGLES2;
 }
 
+namespace
+{
+
+// A plane's terms that are its record's own, as edgePlaneAt takes them: the three quarters of
+// DxDe - DxDy, their low 9 bits cleared (0 where the major edge's x was taken on the first quarter
+// line), and the step of the edge fraction's 256ths (DxDx's, its low bit cleared).
+std::string planeTermFunctions()
+{
+    return "highp ivec4 edgeLineTerm(highp int flags, highp ivec4 de, highp ivec4 dy)\n{\n"
+           "  highp ivec4 diff = (de >> 9) - (dy >> 9);\n"
+           "  return (flags & " +
+           std::to_string(graphics::triangleEdges::MajorOnFirstQuarter) +
+           ") != 0 ? ivec4(0) : (diff << 8) + (diff << 7);\n}\n"
+           "highp ivec4 edgeFracStep(highp ivec4 dx)\n{\n  return (dx >> 8) & ~1;\n}\n";
+}
+
+} // namespace
+
 std::string edgeVertexDeclarations()
 {
     std::string s;
     for (const char *name : kRecordVectors)
         s += std::string("IN highp ivec4 a") + name + ";\nflat OUT highp ivec4 v" + name + ";\n";
-    return s + "flat OUT highp ivec4 vEdgeShadeLine;\nflat OUT highp ivec4 vEdgeShadeFrac;\n";
+    return s + "flat OUT highp ivec4 vEdgeShadeLine;\nflat OUT highp ivec4 vEdgeShadeFrac;\n" +
+           planeTermFunctions();
 }
 
 std::string edgeVertexCopy()
@@ -37,14 +56,10 @@ std::string edgeVertexCopy()
     std::string s;
     for (const char *name : kRecordVectors)
         s += std::string("  v") + name + " = a" + name + ";\n";
-    // The shade planes' terms that are the record's own (edgeLineTerm's and the step of the
-    // fraction's 256ths, as edgePlaneAt takes them), taken once a vertex where the rasteriser
-    // would take them at every pixel.
-    return s + "  vEdgeShadeLine = (aEdgeX.w & " +
-           std::to_string(graphics::triangleEdges::MajorOnFirstQuarter) +
-           ") != 0 ? ivec4(0) : (((aEdgeShadeDe >> 9) - (aEdgeShadeDy >> 9)) << 8) +\n"
-           "                   (((aEdgeShadeDe >> 9) - (aEdgeShadeDy >> 9)) << 7);\n"
-           "  vEdgeShadeFrac = (aEdgeShadeDx >> 8) & ~1;\n";
+    // The shade planes' terms that are the record's own, taken once a vertex where the
+    // rasteriser would take them at every pixel.
+    return s + "  vEdgeShadeLine = edgeLineTerm(aEdgeX.w, aEdgeShadeDe, aEdgeShadeDy);\n"
+               "  vEdgeShadeFrac = edgeFracStep(aEdgeShadeDx);\n";
 }
 
 // The record (see TriangleEdges): vEdgeX holds XH, XM, XL and the flags (bits 0-1 the rule: 1 the
@@ -90,14 +105,9 @@ std::string edgePlaneFunction(int shift)
             ? "  return v;\n}\n"
             : "  highp ivec2 f = edgeSample & " + std::to_string((1 << shift) - 1) +
                   ";\n  return v + ((f.x * dx + f.y * dy) >> " + std::to_string(shift) + ");\n}\n";
-    // edgePlaneAt takes the record's own terms: the three quarters of DxDe - DxDy (0 where x was
-    // taken on the first quarter line) and the step of the fraction's 256ths, which the vertex
-    // shader gives for the shade planes (vEdgeShadeLine, vEdgeShadeFrac).
-    return "highp ivec4 edgeLineTerm(highp ivec4 de, highp ivec4 dy)\n{\n"
-           "  highp ivec4 diff = (de >> 9) - (dy >> 9);\n"
-           "  return (vEdgeX.w & " +
-           first +
-           ") != 0 ? ivec4(0) : (diff << 8) + (diff << 7);\n}\n"
+    // edgePlaneAt takes the record's own terms (planeTermFunctions), which the vertex shader
+    // gives for the shade planes (vEdgeShadeLine, vEdgeShadeFrac).
+    return planeTermFunctions() +
            "highp ivec4 edgePlaneAt(highp ivec4 start, highp ivec4 dx, highp ivec4 de, highp "
            "ivec4 dy, highp ivec4 diff, highp ivec4 fracStep)\n{\n" +
            samplesDeclaration(shift) +
@@ -139,8 +149,8 @@ std::string edgePlanesFunctions(u32 planes)
            " - 4);\n"
            "  highp ivec4 dx = uEdgePlanes[i + 1], de = uEdgePlanes[i + 2], dy = uEdgePlanes[i + "
            "3];\n"
-           "  edgeStwz = edgePlaneAt(uEdgePlanes[i], dx, de, dy, edgeLineTerm(de, dy), (dx >> 8) & "
-           "~1);\n"
+           "  edgeStwz = edgePlaneAt(uEdgePlanes[i], dx, de, dy, edgeLineTerm(flags, de, dy), "
+           "edgeFracStep(dx));\n"
            "  if ((flags & " +
            std::to_string(DepthPlanes) +
            ") != 0)\n"
