@@ -105,6 +105,7 @@ void DisplayWindow::swapBuffers()
 {
     m_drawer.drawOSD();
     _swapBuffers();
+    gfxContext.fenceLeftDrawData();
     if (!RSP.LLE)
     {
         if ((config.generalEmulation.hacks & HACK_QUAKE) == 0)

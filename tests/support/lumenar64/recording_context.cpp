@@ -612,6 +612,7 @@ bool Context::isFramebufferError() const
 }
 // Nothing is queued: nothing to wait for.
 void Context::finishWork() {}
+void Context::fenceLeftDrawData() {}
 
 } // namespace graphics
 

@@ -387,6 +387,8 @@ public:
 
     // Waits until the driver has done all the work queued so far (the measured frame split).
     void finishWork();
+    // Fences the streamed draw data whose parts the writes have left (after a swap).
+    void fenceLeftDrawData();
 
     // Feature flags published by init; the renderer reads them instead of asking the back end.
     static bool Multisampling;
@@ -505,6 +507,7 @@ public:
     virtual bool isError() const = 0;
     virtual bool isFramebufferError() const = 0;
     virtual void finishWork() = 0;
+    virtual void fenceLeftDrawData() = 0;
 };
 
 } // namespace graphics

@@ -339,3 +339,8 @@ void Context::finishWork()
 {
     m_impl->finishWork();
 }
+
+void Context::fenceLeftDrawData()
+{
+    m_impl->fenceLeftDrawData();
+}

@@ -655,4 +655,10 @@ void ContextImpl::finishWork()
     FunctionWrapper::wrFinish();
 }
 
+void ContextImpl::fenceLeftDrawData()
+{
+    if (m_graphicsDrawer)
+        m_graphicsDrawer->fenceLeftParts();
+}
+
 } // namespace opengl

@@ -100,6 +100,7 @@ public:
     bool isError() const override;
     bool isFramebufferError() const override;
     void finishWork() override;
+    void fenceLeftDrawData() override;
 
     const GLInfo &getGLInfo() const
     {

@@ -121,7 +121,11 @@ u32 BufferedDrawer::_sizeFor(const Buffer &buffer, u32 dataSize)
     const u32 last = u32((to > from ? to - 1 : from) / regionSize);
     for (u32 r = first; r <= last && r < m_bufRegions; ++r)
     {
-        if (r == buffer.region || buffer.fences[r] == nullptr)
+        if (r == buffer.region)
+            continue;
+        if (buffer.unfenced[r])
+            return bigger;
+        if (buffer.fences[r] == nullptr)
             continue;
         const GLenum status = FunctionWrapper::wrClientWaitSync(buffer.fences[r], 0, 0);
         if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
@@ -267,8 +271,9 @@ void BufferedDrawer::_bindEdgeTriangles(u32 dataSize)
     }
 }
 
-// Moving the write position into another part of the ring: the part left behind gets a fence
-// (every draw reading it has been issued), and a part about to be overwritten is waited for.
+// Moving the write position into another part of the ring: the part left behind is marked for a
+// fence (every draw reading it has been issued), and a part about to be overwritten is waited for
+// (fenced first if it is still marked).
 void BufferedDrawer::_enterRegions(Buffer &buffer, GLintptr from, GLintptr to)
 {
     const GLintptr regionSize = GLintptr(buffer.size / m_bufRegions);
@@ -279,9 +284,16 @@ void BufferedDrawer::_enterRegions(Buffer &buffer, GLintptr from, GLintptr to)
         if (r == buffer.region)
             continue;
         if (buffer.fences[buffer.region] != nullptr)
+        {
             FunctionWrapper::wrDeleteSync(buffer.fences[buffer.region]);
-        buffer.fences[buffer.region] =
-            FunctionWrapper::wrFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            buffer.fences[buffer.region] = nullptr;
+        }
+        buffer.unfenced[buffer.region] = true;
+        if (buffer.unfenced[r])
+        {
+            buffer.fences[r] = FunctionWrapper::wrFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            buffer.unfenced[r] = false;
+        }
         if (buffer.fences[r] != nullptr)
         {
             FunctionWrapper::wrClientWaitSync(buffer.fences[r], GL_SYNC_FLUSH_COMMANDS_BIT,
@@ -291,6 +303,24 @@ void BufferedDrawer::_enterRegions(Buffer &buffer, GLintptr from, GLintptr to)
         }
         buffer.region = r;
     }
+}
+
+void BufferedDrawer::_fenceLeft(Buffer &buffer)
+{
+    for (u32 r = 0; r < m_bufRegions; ++r)
+    {
+        if (!buffer.unfenced[r])
+            continue;
+        buffer.fences[r] = FunctionWrapper::wrFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        buffer.unfenced[r] = false;
+    }
+}
+
+void BufferedDrawer::fenceLeftParts()
+{
+    for (Buffer *buffer : {&m_rectsBuffers.vbo, &m_trisBuffers.vbo, &m_trisBuffers.ebo,
+                           &m_edgeTrisBuffers.vbo, &m_planesBuffer})
+        _fenceLeft(*buffer);
 }
 
 void BufferedDrawer::_updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data,

@@ -18,6 +18,8 @@ public:
     virtual void drawTriangles(const graphics::Context::DrawTriangleParameters &params) = 0;
     virtual void drawRects(const graphics::Context::DrawRectParameters &params) = 0;
     virtual void drawLine(f32 width, SPVertex *vertices) = 0;
+    // Called where the driver has been handed all the work so far (after a swap).
+    virtual void fenceLeftParts() {}
 };
 
 // Copies vertices into streaming buffer objects (rings) and draws from vertex array objects. Each
@@ -33,10 +35,15 @@ public:
     void drawTriangles(const graphics::Context::DrawTriangleParameters &params) override;
     void drawRects(const graphics::Context::DrawRectParameters &params) override;
     void drawLine(f32 width, SPVertex *vertices) override;
+    // Fences the parts of the rings that the writes have left since the last call.
+    void fenceLeftParts() override;
 
     static constexpr u32 m_bufMaxSize = 8388608;
     static constexpr u32 m_bufStartSize = 1048576;
     // A buffer is fenced in parts: a part is not written again before the GPU is done with it.
+    // A part the writes leave gets its fence at the next swap, where the driver has the work
+    // anyway (a fence asks a software rasteriser to start on what it has), or when the ring
+    // comes round to it first.
     static constexpr u32 m_bufRegions = 4;
 
     struct Buffer
@@ -49,6 +56,8 @@ public:
         GLubyte *data = nullptr;
         u32 region = 0;
         GLsync fences[m_bufRegions] = {};
+        // Left by the writes, its fence not yet made.
+        bool unfenced[m_bufRegions] = {};
     };
 
     struct Vertex
@@ -86,6 +95,7 @@ private:
     void _updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data, u32 span = 0);
     void _bindPlanes(const TrianglePlanes *planes, u32 count);
     void _enterRegions(Buffer &buffer, GLintptr from, GLintptr to);
+    static void _fenceLeft(Buffer &buffer);
     void _bindRects(u32 dataSize);
     void _bindTriangles(u32 vboBytes, u32 eboBytes);
     void _bindEdgeTriangles(u32 dataSize);
