@@ -1200,6 +1200,7 @@ bool DepthBufferToRDRAM::_copy(u32 _startAddress, u32 _endAddress)
 
 bool DepthBufferToRDRAM::copyToRDRAM(u32 _address)
 {
+    depthBufferList().clearPending();
     if (config.frameBufferEmulation.copyDepthToRDRAM == Config::cdSoftwareRender)
     {
         return true;

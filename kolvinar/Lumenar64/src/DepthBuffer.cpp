@@ -20,6 +20,8 @@ DepthBuffer::DepthBuffer()
 
 DepthBuffer::~DepthBuffer()
 {
+    DepthBufferList::get().forget(this);
+    gfxContext.deleteFramebuffer(m_clearFBO);
     gfxContext.deleteFramebuffer(m_ZTextureClearFBO);
     gfxContext.deleteFramebuffer(m_DeltaZTextureClearFBO);
     gfxContext.deleteFramebuffer(m_copyFBO);
@@ -273,6 +275,7 @@ void DepthBuffer::bindDepthImageTexture(ObjectHandle _fbo)
 
 CachedTexture *DepthBuffer::resolveDepthBufferTexture(FrameBuffer *_pBuffer)
 {
+    DepthBufferList::get().clearPending();
     if (config.video.multisampling == 0 || m_pResolveDepthBufferTexture == nullptr)
     {
         return m_pDepthBufferTexture;
@@ -306,6 +309,7 @@ CachedTexture *DepthBuffer::resolveDepthBufferTexture(FrameBuffer *_pBuffer)
 
 void DepthBuffer::copyDepthTo(FrameBuffer *_pBuffer, CachedTexture *&_pTarget)
 {
+    DepthBufferList::get().clearPending();
     if (_pBuffer == nullptr)
     {
         return;
@@ -353,6 +357,19 @@ CachedTexture *DepthBuffer::copyDepthBufferTexture(FrameBuffer *_pBuffer)
     return m_pDepthBufferCopyTexture;
 }
 
+void DepthBuffer::clearThroughOwnFramebuffer()
+{
+    const ObjectHandle drawn = gfxContext.drawBinding();
+    if (!m_clearFBO.isNotNull())
+    {
+        m_clearFBO = gfxContext.createFramebuffer();
+    }
+    setDepthAttachment(m_clearFBO, bufferTarget::DRAW_FRAMEBUFFER);
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, m_clearFBO);
+    gfxContext.clearDepthAttachment();
+    gfxContext.bindFramebuffer(bufferTarget::DRAW_FRAMEBUFFER, drawn);
+}
+
 void DepthBuffer::activateDepthBufferTexture(FrameBuffer *_pBuffer)
 {
     textureCache().activateTexture(0, resolveDepthBufferTexture(_pBuffer));
@@ -376,6 +393,7 @@ DepthBufferList &DepthBufferList::get()
 void DepthBufferList::init()
 {
     m_pCurrent = nullptr;
+    m_pClearPending = nullptr;
 }
 
 void DepthBufferList::destroy()
@@ -512,7 +530,7 @@ void DepthBufferList::saveBuffer(u32 _address)
     }
 }
 
-void DepthBufferList::clearBuffer()
+void DepthBufferList::clearBuffer(bool _deferred)
 {
     if (m_pCurrent == nullptr)
     {
@@ -523,6 +541,22 @@ void DepthBufferList::clearBuffer()
     if (config.frameBufferEmulation.enable == 0 ||
         config.frameBufferEmulation.N64DepthCompare == Config::dcDisable)
     {
+        // The clear would reach the depth attached to the current frame buffer.
+        FrameBuffer *pBuffer = fbList.getCurrent();
+        DepthBuffer *pTarget = pBuffer != nullptr ? pBuffer->m_pDepthBuffer : nullptr;
+        if (_deferred && config.frameBufferEmulation.enable != 0 && pTarget != nullptr)
+        {
+            if (m_pClearPending != pTarget)
+            {
+                clearPending();
+            }
+            m_pClearPending = pTarget;
+            return;
+        }
+        if (m_pClearPending == pTarget)
+        {
+            m_pClearPending = nullptr;
+        }
         gfxContext.clearDepthBuffer();
         return;
     }
@@ -543,6 +577,36 @@ void DepthBufferList::clearBuffer()
         gfxContext.clearColorBuffer(1.0f, 0.0f, 0.0f, 0.0f);
     }
     fbList.setCurrentDrawBuffer();
+}
+
+void DepthBufferList::clearPending()
+{
+    DepthBuffer *pBuffer = m_pClearPending;
+    if (pBuffer == nullptr)
+    {
+        return;
+    }
+    m_pClearPending = nullptr;
+    pBuffer->clearThroughOwnFramebuffer();
+}
+
+void DepthBufferList::attached(DepthBuffer *_pBuffer)
+{
+    if (_pBuffer == nullptr || m_pClearPending != _pBuffer)
+    {
+        return;
+    }
+    m_pClearPending = nullptr;
+    frameBufferList().setCurrentDrawBuffer();
+    gfxContext.clearDepthAttachment();
+}
+
+void DepthBufferList::forget(const DepthBuffer *_pBuffer)
+{
+    if (m_pClearPending == _pBuffer)
+    {
+        m_pClearPending = nullptr;
+    }
 }
 
 void DepthBuffer_Init()

@@ -41,6 +41,9 @@ struct DepthBuffer
     void bindDepthImageTexture(graphics::ObjectHandle _fbo);
     void setDepthAttachment(graphics::ObjectHandle _fbo, graphics::BufferTargetParam _target);
     void copyDepthTo(FrameBuffer *_pBuffer, CachedTexture *&_pTarget);
+    // Clears the GL depth through a framebuffer of the buffer's own that holds only it (made at
+    // the first such clear); what was bound for drawing is bound again.
+    void clearThroughOwnFramebuffer();
 
     u32 m_address = 0;
     u32 m_width = 0;
@@ -56,6 +59,7 @@ struct DepthBuffer
     CachedTexture *m_pResolveDepthBufferTexture = nullptr;
     bool m_resolved = false;
     graphics::ObjectHandle m_copyFBO;
+    graphics::ObjectHandle m_clearFBO;
     CachedTexture *m_pDepthBufferCopyTexture = nullptr;
     bool m_copied = false;
 
@@ -74,7 +78,18 @@ public:
     void destroy();
     void saveBuffer(u32 _address);
     void removeBuffer(u32 _address);
-    void clearBuffer();
+    // Clears the GL depth of the current frame buffer. A deferred clear waits till its depth
+    // buffer is next attached to the frame buffer drawn, so that it goes with that buffer's draws
+    // (a software rasteriser hands the work on each draw buffer to its threads as a pass of its
+    // own, and a pass of only a clear costs what a pass costs); whatever could see that depth
+    // first does the clear before it (clearPending).
+    void clearBuffer(bool _deferred = false);
+    // A deferred clear still waiting, done now.
+    void clearPending();
+    // The buffer was just attached to the current frame buffer, bound for drawing.
+    void attached(DepthBuffer *_pBuffer);
+    // The buffer goes: a clear it waits for goes with it.
+    void forget(const DepthBuffer *_pBuffer);
     void setCleared(bool _cleared);
     DepthBuffer *findBuffer(u32 _address);
     DepthBuffer *getCurrent() const
@@ -97,6 +112,7 @@ private:
     DepthBufferList();
     typedef std::list<DepthBuffer> DepthBuffers;
     DepthBuffers m_list;
+    DepthBuffer *m_pClearPending = nullptr;
 };
 
 inline DepthBufferList &depthBufferList()

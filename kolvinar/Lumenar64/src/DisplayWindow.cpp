@@ -14,6 +14,7 @@
 
 #include "BufferCopy.h"
 #include "Config.h"
+#include "DepthBuffer.h"
 #include "FrameBuffer.h"
 #include "Graphics/Window.h"
 #include "N64Regs.h"
@@ -103,6 +104,7 @@ bool DisplayWindow::swapsEveryFrame() const
 
 void DisplayWindow::swapBuffers()
 {
+    depthBufferList().clearPending();
     m_drawer.drawOSD();
     _swapBuffers();
     gfxContext.fenceLeftDrawData();

@@ -692,6 +692,10 @@ CachedTexture *FrameBuffer::getTexture(u32 _t)
     const bool getDepthTexture =
         m_isDepthBuffer && gDP.colorImage.address == gDP.depthImageAddress &&
         m_pDepthBuffer != nullptr && (config.generalEmulation.hacks & HACK_MASK) == 0;
+    if (getDepthTexture)
+    {
+        depthBufferList().clearPending();
+    }
     CachedTexture *pTexture = getDepthTexture ? m_pDepthBuffer->m_pDepthBufferTexture : m_pTexture;
     if (pTexture == nullptr)
     {
@@ -1343,6 +1347,7 @@ void FrameBufferList::attachDepthBuffer()
     {
         pCurrent->m_pDepthBuffer = pDepthBuffer;
         pDepthBuffer->setDepthAttachment(pCurrent->m_FBO, bufferTarget::DRAW_FRAMEBUFFER);
+        depthBufferList().attached(pDepthBuffer);
         if (config.frameBufferEmulation.N64DepthCompare != 0)
         {
             pDepthBuffer->bindDepthImageTexture(pCurrent->m_FBO);

@@ -878,6 +878,7 @@ void FrameBufferList::_renderScreenSizeBuffer()
 
 void FrameBufferList::renderBuffer()
 {
+    depthBufferList().clearPending();
     if (g_debugger.isDebugMode())
     {
         g_debugger.draw();

@@ -131,6 +131,7 @@ void GraphicsDrawer::addTriangle(s32 v0, s32 v1, s32 v2)
 
 void GraphicsDrawer::_prepareDrawTriangle(DrawingState state)
 {
+    depthBufferList().clearPending();
     m_texrectDrawer.draw();
     const bool screenXY = (m_modifyVertices & MODIFY_XY) != 0;
     if (screenXY)
@@ -499,6 +500,7 @@ void GraphicsDrawer::setDMAVerticesSize(u32 size)
 
 void GraphicsDrawer::drawLine(s32 v0, s32 v1, f32 width)
 {
+    depthBufferList().clearPending();
     m_texrectDrawer.draw();
     if (fbEmulation() && frameBufferList().getCurrent() == nullptr)
     {
@@ -979,13 +981,13 @@ void GraphicsDrawer::_updateStates(DrawingState state) const
     gDP.changed |= DPCHG_RENDER_MODE;
 }
 
-void GraphicsDrawer::clearDepthBuffer()
+void GraphicsDrawer::clearDepthBuffer(bool deferred)
 {
     if (fbEmulation() && frameBufferList().getCurrent() == nullptr)
     {
         return;
     }
-    depthBufferList().clearBuffer();
+    depthBufferList().clearBuffer(deferred);
     gfxContext.enableDepthWrite(gDP.otherMode.depthUpdate != 0);
 }
 

@@ -91,7 +91,8 @@ public:
     };
     void blitOrCopyTexturedRect(const BlitOrCopyRectParams &params);
 
-    void clearDepthBuffer();
+    // A deferred clear waits for the next frame buffer drawn (DepthBufferList::clearBuffer).
+    void clearDepthBuffer(bool deferred = false);
     void clearColorBuffer(f32 *color);
 
     bool isRejected(s32 v0, s32 v1, s32 v2) const;

@@ -5,6 +5,7 @@
 #include "Combiner.h"
 #include "Config.h"
 #include "Debugger.h"
+#include "DepthBuffer.h"
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
 #include "GraphicsDrawer.h"
@@ -62,6 +63,7 @@ bool adjustRect(f32 ulx, f32 lrx)
 
 void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
 {
+    depthBufferList().clearPending();
     ClipRatioOne clip;
     m_texrectDrawer.draw();
     FrameBuffer *pCurrent = frameBufferList().getCurrent();
@@ -196,6 +198,7 @@ void GraphicsDrawer::drawRect(s32 ulx, s32 uly, s32 lrx, s32 lry)
 
 void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
 {
+    depthBufferList().clearPending();
     gSP.changed &= ~CHANGED_GEOMETRYMODE;
     m_drawingState = DrawingState::TexRect;
     ClipRatioOne clip;
@@ -570,6 +573,7 @@ void GraphicsDrawer::correctTexturedRectParams(TexturedRectParams &params)
 
 void GraphicsDrawer::copyTexturedRect(const CopyRectParams &params)
 {
+    depthBufferList().clearPending();
     m_drawingState = DrawingState::TexRect;
     if (params.dstWidth == 0 || params.dstHeight == 0 || params.srcWidth == 0 ||
         params.srcHeight == 0)
@@ -658,6 +662,7 @@ void GraphicsDrawer::copyTexturedRect(const CopyRectParams &params)
 
 void GraphicsDrawer::blitOrCopyTexturedRect(const BlitOrCopyRectParams &params)
 {
+    depthBufferList().clearPending();
     Context::BlitFramebuffersParams blitParams;
     blitParams.readBuffer = params.readBuffer;
     blitParams.drawBuffer = params.drawBuffer;

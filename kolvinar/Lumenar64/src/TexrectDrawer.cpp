@@ -8,6 +8,7 @@
 
 #include "Combiner.h"
 #include "Config.h"
+#include "DepthBuffer.h"
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
 #include "GBI.h"
@@ -357,6 +358,7 @@ bool TexrectDrawer::draw()
     {
         return false;
     }
+    depthBufferList().clearPending();
     const u64 otherMode = gDP.otherMode._u64;
     const gDPScissor scissor = gDP.scissor;
     gDP.otherMode._u64 = m_otherMode;

@@ -41,7 +41,7 @@ void gDPFillRectangle(s32 ulx, s32 uly, s32 lrx, s32 lry)
         if (config.generalEmulation.enableFragmentDepthWrite == 0 ||
             (!colorIsDepth && (config.generalEmulation.hacks & HACK_POKEMON_SNAP) != 0))
         {
-            d.clearDepthBuffer();
+            d.clearDepthBuffer(true);
             drawn = true;
         }
         else

@@ -49,9 +49,9 @@ void writeMatrix(Renderer &r, u32 address, const f32 m[4][4])
 }
 
 // The depth image cleared the way games clear it, with a fill of the depth clear colour, then a
-// triangle whose model x and y are screen pixels, at model z 0 (half way into the depth range),
-// drawn with depth compare and update.
-void drawDepthTriangle(Renderer &r)
+// triangle whose model x and y are screen pixels, at model z 0 (half way into the depth range)
+// unless said, drawn with depth compare and update.
+void drawDepthTriangle(Renderer &r, s16 z = 0)
 {
     G_MTX_PROJECTION = 0x04;
     G_MTX_LOAD = 0x02;
@@ -85,7 +85,7 @@ void drawDepthTriangle(Renderer &r)
     {
         r.w16(0x8000 + i * 16 + 0, static_cast<u16>(xy[i][0]));
         r.w16(0x8000 + i * 16 + 2, static_cast<u16>(xy[i][1]));
-        r.w16(0x8000 + i * 16 + 4, 0);
+        r.w16(0x8000 + i * 16 + 4, static_cast<u16>(z));
         r.w32(0x8000 + i * 16 + 12, 0xFFFFFFFF);
     }
     gSPVertex(0x8000, 3, 0);
@@ -150,9 +150,23 @@ void drawMagnifiedTexture(Renderer &r, u32 ulx, u32 uly)
 // A display-list command that draws the depth scene: the depth clear belongs to the task whose
 // end copies the depth buffer.
 Renderer *g_scene = nullptr;
+s16 g_sceneZ = 0;
 void depthSceneCommand(u32, u32)
 {
-    drawDepthTriangle(*g_scene);
+    drawDepthTriangle(*g_scene, g_sceneZ);
+}
+
+// The framebuffer bound for drawing at each clear of a depth buffer (the one the state machine
+// binds before it clears).
+std::vector<u32> g_depthClears;
+PFNGLCLEARPROC g_clear = nullptr;
+void recordingClear(GLbitfield mask)
+{
+    if ((mask & GL_DEPTH_BUFFER_BIT) != 0)
+    {
+        g_depthClears.push_back(static_cast<u32>(gfxContext.drawBinding()));
+    }
+    g_clear(mask);
 }
 
 } // namespace
@@ -463,6 +477,103 @@ TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
     EXPECT_EQ(depthAt(80, 12), software);
     EXPECT_LE(std::abs(static_cast<int>(software) - static_cast<int>(gpu)), 4)
         << "the GPU's depth and the software raster's table index differ by their scales only";
+}
+
+// Frames that clear the depth image with a fill, as games do (the fill is a clear of the depth
+// buffer where the shaders do not write depth, the option's default). The clear is made with the
+// colour buffer drawn next bound: made on the depth image's own buffer, it would be a pass of the
+// software rasteriser of its own. The draws after it see the cleared depth: a triangle behind the
+// last frame's is drawn.
+TEST_F(RendererOnGL, DepthImageClearGoesWithTheNextBuffersDraws)
+{
+    EnableFragmentDepthWrite = 0;
+    startRenderer(320, 240);
+    g_scene = r.get();
+    g_sceneZ = 0;
+    GBI.cmd[0x01] = depthSceneCommand;
+    r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
+    r->task(0x3000);
+    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
+    r->processDList(); // makes the buffers
+    r->processDList();
+    const u16 nearDepth = depthAt(30, 30);
+    ASSERT_LT(nearDepth, 0xFFFC);
+
+    g_sceneZ = 100;
+    g_depthClears.clear();
+    g_clear = ptrClear;
+    ptrClear = recordingClear;
+    r->processDList();
+    ptrClear = g_clear;
+    const FrameBuffer *colour = frameBufferList().findBuffer(kColour);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_EQ(g_depthClears.size(), 1u) << "one clear of the depth a frame";
+    EXPECT_EQ(g_depthClears[0], static_cast<u32>(colour->m_FBO))
+        << "the clear is made on the colour buffer drawn after it";
+    EXPECT_GT(depthAt(30, 30), nearDepth) << "the triangle behind the last frame's is drawn";
+    EXPECT_EQ(depthAt(80, 80), 0xFFFC) << "the cleared depth beyond the triangle";
+}
+
+// A depth image cleared and then read back before another buffer is drawn: the read sees the
+// clear (made then through a framebuffer of the depth buffer's own), and what was bound for
+// drawing stays bound.
+TEST_F(RendererOnGL, DepthImageClearIsSeenByAReadBeforeTheNextBuffer)
+{
+    EnableFragmentDepthWrite = 0;
+    startRenderer(320, 240);
+    g_scene = r.get();
+    g_sceneZ = 0;
+    GBI.cmd[0x01] = depthSceneCommand;
+    r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
+    r->task(0x3000);
+    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
+    r->processDList();
+    r->processDList();
+    ASSERT_LT(depthAt(30, 30), 0xFFFC);
+
+    gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth);
+    gDPSetOtherMode(harness::kFill, 0);
+    gDPSetFillColor(DepthClearColor);
+    gDPFillRectangle(0, 0, 319, 239);
+    const FrameBuffer *depthImage = frameBufferList().getCurrent();
+    ASSERT_NE(depthImage, nullptr);
+    for (u32 y = 0; y < 240; ++y)
+        for (u32 x = 0; x < 320; ++x)
+            r->w16(kDepth + (y * 320 + x) * 2, 0x1234);
+    // The copy does the clear first; done here, the clear leaves the depth image's buffer the one
+    // drawn into.
+    ASSERT_EQ(gfxContext.drawBinding(), depthImage->m_FBO);
+    depthBufferList().clearPending();
+    EXPECT_EQ(gfxContext.drawBinding(), depthImage->m_FBO);
+    ASSERT_TRUE(FrameBuffer_CopyDepthBuffer(kColour));
+    EXPECT_EQ(depthAt(30, 30), 0xFFFC) << "the last frame's triangle is cleared";
+    EXPECT_EQ(depthAt(200, 200), 0xFFFC);
+}
+
+// The same read without the clear done first: the copy does it.
+TEST_F(RendererOnGL, DepthCopyDoesAWaitingClearFirst)
+{
+    EnableFragmentDepthWrite = 0;
+    startRenderer(320, 240);
+    g_scene = r.get();
+    g_sceneZ = 0;
+    GBI.cmd[0x01] = depthSceneCommand;
+    r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
+    r->task(0x3000);
+    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
+    r->processDList();
+    r->processDList();
+    ASSERT_LT(depthAt(30, 30), 0xFFFC);
+    gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth);
+    gDPSetOtherMode(harness::kFill, 0);
+    gDPSetFillColor(DepthClearColor);
+    gDPFillRectangle(0, 0, 319, 239);
+    for (u32 y = 0; y < 240; ++y)
+        for (u32 x = 0; x < 320; ++x)
+            r->w16(kDepth + (y * 320 + x) * 2, 0x1234);
+    ASSERT_TRUE(FrameBuffer_CopyDepthBuffer(kColour));
+    EXPECT_EQ(depthAt(30, 30), 0xFFFC) << "the last frame's triangle is cleared";
+    EXPECT_EQ(depthAt(200, 200), 0xFFFC);
 }
 
 extern "C"

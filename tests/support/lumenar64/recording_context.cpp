@@ -613,6 +613,7 @@ bool Context::isFramebufferError() const
 // Nothing is queued: nothing to wait for.
 void Context::finishWork() {}
 void Context::fenceLeftDrawData() {}
+void Context::clearDepthAttachment() {}
 
 } // namespace graphics
 

@@ -389,6 +389,14 @@ public:
     void finishWork();
     // Fences the streamed draw data whose parts the writes have left (after a swap).
     void fenceLeftDrawData();
+    // Clears the depth of the framebuffer bound for drawing, whatever the scissor and the depth
+    // mask, which are left as they were.
+    void clearDepthAttachment();
+    // The framebuffer last bound for drawing (by a bind, an attachment or a blit).
+    ObjectHandle drawBinding() const
+    {
+        return m_drawBinding;
+    }
 
     // Feature flags published by init; the renderer reads them instead of asking the back end.
     static bool Multisampling;
@@ -427,6 +435,7 @@ private:
     u64 m_drawWork = 0;
     u64 m_textureWork = 0;
     ObjectHandle m_drawTarget;
+    ObjectHandle m_drawBinding;
     std::unordered_map<u32, u64> m_targetWork;
 };
 
@@ -508,6 +517,7 @@ public:
     virtual bool isFramebufferError() const = 0;
     virtual void finishWork() = 0;
     virtual void fenceLeftDrawData() = 0;
+    virtual void clearDepthAttachment() = 0;
 };
 
 } // namespace graphics

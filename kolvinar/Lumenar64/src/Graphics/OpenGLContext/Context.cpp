@@ -194,18 +194,25 @@ ObjectHandle Context::createFramebuffer()
 void Context::deleteFramebuffer(ObjectHandle name)
 {
     m_targetWork.erase(static_cast<u32>(name));
+    if (m_drawBinding == name)
+        m_drawBinding = ObjectHandle::null;
     m_impl->deleteFramebuffer(name);
 }
 void Context::bindFramebuffer(BufferTargetParam target, ObjectHandle name)
 {
     if (target != bufferTarget::READ_FRAMEBUFFER)
+    {
         m_drawTarget = name;
+        m_drawBinding = name;
+    }
     m_impl->bindFramebuffer(target, name);
 }
 void Context::addFrameBufferRenderTarget(const FrameBufferRenderTarget &params)
 {
     noteTexture();
     noteDrawInto(params.bufferHandle);
+    if (params.bufferTarget != bufferTarget::READ_FRAMEBUFFER)
+        m_drawBinding = params.bufferHandle;
     m_impl->addFrameBufferRenderTarget(params);
 }
 ObjectHandle Context::createRenderbuffer()
@@ -219,6 +226,7 @@ void Context::initRenderbuffer(const InitRenderbufferParams &params)
 bool Context::blitFramebuffers(const BlitFramebuffersParams &params)
 {
     noteDrawInto(params.drawBuffer);
+    m_drawBinding = params.drawBuffer;
     return m_impl->blitFramebuffers(params);
 }
 void Context::setDrawBuffers(u32 count)
@@ -343,4 +351,10 @@ void Context::finishWork()
 void Context::fenceLeftDrawData()
 {
     m_impl->fenceLeftDrawData();
+}
+
+void Context::clearDepthAttachment()
+{
+    noteDraw();
+    m_impl->clearDepthAttachment();
 }

@@ -140,6 +140,10 @@ class CachedDepthMask : public Cached1<graphics::Parameter>
 {
 public:
     void setDepthMask(bool enable);
+    u32 get() const
+    {
+        return u32(m_cached);
+    }
 };
 
 class CachedDepthCompare : public Cached1<graphics::Parameter>

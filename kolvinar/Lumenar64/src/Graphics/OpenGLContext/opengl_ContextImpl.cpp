@@ -263,6 +263,27 @@ void ContextImpl::clearDepthBuffer()
     scissor->enable(true);
 }
 
+void ContextImpl::clearDepthAttachment()
+{
+    CachedEnable *scissor = m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST);
+    CachedDepthMask *depthMask = m_cachedFunctions->getCachedDepthMask();
+    // A cached switch not known reads as neither 0 nor 1, and stays as the clear leaves it.
+    const u32 scissorOn = scissor->get();
+    const u32 maskOn = depthMask->get();
+    scissor->enable(false);
+    if (m_glInfo.renderer == Renderer::PowerVR)
+    {
+        depthMask->setDepthMask(false);
+        FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
+    }
+    depthMask->setDepthMask(true);
+    FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
+    if (scissorOn <= 1)
+        scissor->enable(scissorOn != 0);
+    if (maskOn <= 1)
+        depthMask->setDepthMask(maskOn != 0);
+}
+
 void ContextImpl::setPolygonOffset(f32 factor, f32 units)
 {
     FunctionWrapper::wrPolygonOffset(factor, units);

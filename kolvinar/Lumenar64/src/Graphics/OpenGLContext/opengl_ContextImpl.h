@@ -101,6 +101,7 @@ public:
     bool isFramebufferError() const override;
     void finishWork() override;
     void fenceLeftDrawData() override;
+    void clearDepthAttachment() override;
 
     const GLInfo &getGLInfo() const
     {
