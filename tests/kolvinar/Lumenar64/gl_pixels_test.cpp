@@ -480,25 +480,46 @@ TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
 }
 
 // Frames that clear the depth image with a fill, as games do (the fill is a clear of the depth
-// buffer where the shaders do not write depth, the option's default). The clear is made with the
-// colour buffer drawn next bound: made on the depth image's own buffer, it would be a pass of the
-// software rasteriser of its own. The draws after it see the cleared depth: a triangle behind the
-// last frame's is drawn.
-TEST_F(RendererOnGL, DepthImageClearGoesWithTheNextBuffersDraws)
+// buffer where the shaders do not write depth, the option's default), the depth copied back from
+// the GPU at the end of each.
+class DepthClears : public RendererOnGL
 {
-    EnableFragmentDepthWrite = 0;
-    startRenderer(320, 240);
-    g_scene = r.get();
-    g_sceneZ = 0;
-    GBI.cmd[0x01] = depthSceneCommand;
-    r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
-    r->task(0x3000);
-    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
-    r->processDList(); // makes the buffers
-    r->processDList();
-    const u16 nearDepth = depthAt(30, 30);
-    ASSERT_LT(nearDepth, 0xFFFC);
+protected:
+    // Two frames of the depth scene with its triangle at model z: the triangle's depth word.
+    u16 startScene(s16 z)
+    {
+        EnableFragmentDepthWrite = 0;
+        startRenderer(320, 240);
+        g_scene = r.get();
+        g_sceneZ = z;
+        GBI.cmd[0x01] = depthSceneCommand;
+        r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
+        r->task(0x3000);
+        config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
+        r->processDList(); // makes the buffers
+        r->processDList();
+        return depthAt(30, 30);
+    }
 
+    // The depth image cleared, and left the colour image; its RDRAM words overwritten.
+    void clearDepthImage()
+    {
+        gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth);
+        gDPSetOtherMode(harness::kFill, 0);
+        gDPSetFillColor(DepthClearColor);
+        gDPFillRectangle(0, 0, 319, 239);
+        for (u32 i = 0; i < 320 * 240; ++i)
+            r->w16(kDepth + i * 2, 0x1234);
+    }
+};
+
+// The clear is made with the colour buffer drawn next bound: made on the depth image's own
+// buffer, it would be a pass of the software rasteriser of its own. The draws after it see the
+// cleared depth: a triangle behind the last frame's is drawn.
+TEST_F(DepthClears, GoWithTheNextBuffersDraws)
+{
+    const u16 nearDepth = startScene(0);
+    ASSERT_LT(nearDepth, 0xFFFC);
     g_sceneZ = 100;
     g_depthClears.clear();
     g_clear = ptrClear;
@@ -514,66 +535,28 @@ TEST_F(RendererOnGL, DepthImageClearGoesWithTheNextBuffersDraws)
     EXPECT_EQ(depthAt(80, 80), 0xFFFC) << "the cleared depth beyond the triangle";
 }
 
-// A depth image cleared and then read back before another buffer is drawn: the read sees the
-// clear (made then through a framebuffer of the depth buffer's own), and what was bound for
-// drawing stays bound.
-TEST_F(RendererOnGL, DepthImageClearIsSeenByAReadBeforeTheNextBuffer)
+// A depth image cleared and read back before another buffer is drawn: the read sees the clear,
+// made first through a framebuffer of the depth buffer's own, by the copy or before it; the
+// buffer drawn into stays the depth image's.
+TEST_F(DepthClears, AreSeenByAReadBeforeTheNextBuffer)
 {
-    EnableFragmentDepthWrite = 0;
-    startRenderer(320, 240);
-    g_scene = r.get();
-    g_sceneZ = 0;
-    GBI.cmd[0x01] = depthSceneCommand;
-    r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
-    r->task(0x3000);
-    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
-    r->processDList();
-    r->processDList();
-    ASSERT_LT(depthAt(30, 30), 0xFFFC);
-
-    gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth);
-    gDPSetOtherMode(harness::kFill, 0);
-    gDPSetFillColor(DepthClearColor);
-    gDPFillRectangle(0, 0, 319, 239);
-    const FrameBuffer *depthImage = frameBufferList().getCurrent();
-    ASSERT_NE(depthImage, nullptr);
-    for (u32 y = 0; y < 240; ++y)
-        for (u32 x = 0; x < 320; ++x)
-            r->w16(kDepth + (y * 320 + x) * 2, 0x1234);
-    // The copy does the clear first; done here, the clear leaves the depth image's buffer the one
-    // drawn into.
-    ASSERT_EQ(gfxContext.drawBinding(), depthImage->m_FBO);
-    depthBufferList().clearPending();
-    EXPECT_EQ(gfxContext.drawBinding(), depthImage->m_FBO);
-    ASSERT_TRUE(FrameBuffer_CopyDepthBuffer(kColour));
-    EXPECT_EQ(depthAt(30, 30), 0xFFFC) << "the last frame's triangle is cleared";
-    EXPECT_EQ(depthAt(200, 200), 0xFFFC);
-}
-
-// The same read without the clear done first: the copy does it.
-TEST_F(RendererOnGL, DepthCopyDoesAWaitingClearFirst)
-{
-    EnableFragmentDepthWrite = 0;
-    startRenderer(320, 240);
-    g_scene = r.get();
-    g_sceneZ = 0;
-    GBI.cmd[0x01] = depthSceneCommand;
-    r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
-    r->task(0x3000);
-    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdCopyFromVRam;
-    r->processDList();
-    r->processDList();
-    ASSERT_LT(depthAt(30, 30), 0xFFFC);
-    gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth);
-    gDPSetOtherMode(harness::kFill, 0);
-    gDPSetFillColor(DepthClearColor);
-    gDPFillRectangle(0, 0, 319, 239);
-    for (u32 y = 0; y < 240; ++y)
-        for (u32 x = 0; x < 320; ++x)
-            r->w16(kDepth + (y * 320 + x) * 2, 0x1234);
-    ASSERT_TRUE(FrameBuffer_CopyDepthBuffer(kColour));
-    EXPECT_EQ(depthAt(30, 30), 0xFFFC) << "the last frame's triangle is cleared";
-    EXPECT_EQ(depthAt(200, 200), 0xFFFC);
+    for (const bool clearFirst : {false, true})
+    {
+        SCOPED_TRACE(clearFirst ? "the waiting clear done first" : "the copy does the clear");
+        ASSERT_LT(startScene(0), 0xFFFC);
+        clearDepthImage();
+        const FrameBuffer *depthImage = frameBufferList().getCurrent();
+        ASSERT_NE(depthImage, nullptr);
+        ASSERT_EQ(gfxContext.drawBinding(), depthImage->m_FBO);
+        if (clearFirst)
+        {
+            depthBufferList().clearPending();
+            EXPECT_EQ(gfxContext.drawBinding(), depthImage->m_FBO);
+        }
+        ASSERT_TRUE(FrameBuffer_CopyDepthBuffer(kColour));
+        EXPECT_EQ(depthAt(30, 30), 0xFFFC) << "the last frame's triangle is cleared";
+        EXPECT_EQ(depthAt(200, 200), 0xFFFC);
+    }
 }
 
 extern "C"

@@ -18,10 +18,8 @@ class CombinerPixels : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        gltest::plainConfig();
         backEnd = new gltest::GLBackEnd;
-        ASSERT_TRUE(backEnd->start(kSize, kSize)) << backEnd->error();
-        Combiner_Init();
+        ASSERT_TRUE(startWithCombiners(*backEnd, kSize)) << backEnd->error();
         texture[0] = makeTexture(kTex0, 0);
         texture[1] = makeTexture(kTex1, 1);
     }

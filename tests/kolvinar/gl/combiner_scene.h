@@ -406,6 +406,17 @@ inline std::unique_ptr<CachedTexture> makeTexture(const RGBA &c, u32 unit)
     return texture;
 }
 
+// The back end started on a square picture with the plain settings, and the combiners set up;
+// false with the reason in the back end's error().
+inline bool startWithCombiners(gltest::GLBackEnd &backEnd, int size)
+{
+    gltest::plainConfig();
+    if (!backEnd.start(size, size))
+        return false;
+    Combiner_Init();
+    return true;
+}
+
 inline void setState(int cycleType, u64 mux, CachedTexture *tex0, CachedTexture *tex1)
 {
     gDP.otherMode._u64 = 0;

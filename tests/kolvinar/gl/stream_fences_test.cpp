@@ -49,10 +49,8 @@ class StreamFences : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        gltest::plainConfig();
         backEnd = new gltest::GLBackEnd;
-        ASSERT_TRUE(backEnd->start(kSize, kSize)) << backEnd->error();
-        Combiner_Init();
+        ASSERT_TRUE(startWithCombiners(*backEnd, kSize)) << backEnd->error();
         g_fenceSync = ptrFenceSync;
         g_clientWaitSync = ptrClientWaitSync;
         ptrFenceSync = countedFenceSync;
@@ -119,8 +117,7 @@ protected:
         const float want[4] = {shade.r, shade.g, shade.b, shade.a};
         for (size_t p = 0; p < pixels.size() / 4; ++p)
             for (int c = 0; c < 4; ++c)
-                if (std::abs(int(pixels[p * 4 + size_t(c)]) - int(std::lround(want[c] * 255))) >
-                    1)
+                if (std::abs(int(pixels[p * 4 + size_t(c)]) - int(std::lround(want[c] * 255))) > 1)
                     return ::testing::AssertionFailure()
                            << "pixel " << p << " channel " << c << " is "
                            << int(pixels[p * 4 + size_t(c)]);

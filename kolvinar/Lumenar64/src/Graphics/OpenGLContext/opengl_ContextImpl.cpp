@@ -248,11 +248,12 @@ bool ContextImpl::fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[
     return true;
 }
 
-void ContextImpl::clearDepthBuffer()
+// The whole depth of the bound framebuffer cleared: the scissor off, the depth mask on (PowerVR's
+// drivers clear with it off first).
+void ContextImpl::_clearWholeDepth()
 {
-    CachedEnable *scissor = m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST);
+    m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST)->enable(false);
     CachedDepthMask *depthMask = m_cachedFunctions->getCachedDepthMask();
-    scissor->enable(false);
     if (m_glInfo.renderer == Renderer::PowerVR)
     {
         depthMask->setDepthMask(false);
@@ -260,7 +261,12 @@ void ContextImpl::clearDepthBuffer()
     }
     depthMask->setDepthMask(true);
     FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
-    scissor->enable(true);
+}
+
+void ContextImpl::clearDepthBuffer()
+{
+    _clearWholeDepth();
+    m_cachedFunctions->getCachedEnable(graphics::enable::SCISSOR_TEST)->enable(true);
 }
 
 void ContextImpl::clearDepthAttachment()
@@ -270,14 +276,7 @@ void ContextImpl::clearDepthAttachment()
     // A cached switch not known reads as neither 0 nor 1, and stays as the clear leaves it.
     const u32 scissorOn = scissor->get();
     const u32 maskOn = depthMask->get();
-    scissor->enable(false);
-    if (m_glInfo.renderer == Renderer::PowerVR)
-    {
-        depthMask->setDepthMask(false);
-        FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
-    }
-    depthMask->setDepthMask(true);
-    FunctionWrapper::wrClear(GL_DEPTH_BUFFER_BIT);
+    _clearWholeDepth();
     if (scissorOn <= 1)
         scissor->enable(scissorOn != 0);
     if (maskOn <= 1)

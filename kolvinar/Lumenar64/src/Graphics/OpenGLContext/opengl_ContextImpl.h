@@ -113,6 +113,8 @@ public:
     }
 
 private:
+    void _clearWholeDepth();
+
     std::unique_ptr<CachedFunctions> m_cachedFunctions;
     // RGBA5551 texels widened for an upload (see init2DTexture).
     std::vector<u8> m_widened;
