@@ -110,6 +110,25 @@ protected:
         gfxContext.drawTriangles(params);
     }
 
+    // A draw of one degenerate triangle with edge records and the given count of plane records.
+    static void planesDraw(u32 planes)
+    {
+        SPVertex v[3] = {};
+        TriangleEdges edges[3] = {};
+        for (SPVertex &p : v)
+            p.w = 1.0f;
+        std::vector<TrianglePlanes> records(planes);
+        graphics::Context::DrawTriangleParameters params;
+        params.mode = graphics::drawmode::TRIANGLES;
+        params.verticesCount = 3;
+        params.vertices = v;
+        params.edges = edges;
+        params.planes = records.data();
+        params.planesCount = planes;
+        params.combiner = CombinerInfo::get().getCurrent();
+        gfxContext.drawTriangles(params);
+    }
+
     // Every pixel of the picture is the shade (within a step).
     static ::testing::AssertionResult pictureIs(const RGBA &shade)
     {
@@ -176,6 +195,22 @@ TEST_F(StreamFences, ARingThatComesRoundBeforeTheSwapGrowsThenWaits)
     EXPECT_GE(g_sync.fences, 1);
     EXPECT_GE(g_sync.flushingWaits, 1);
     EXPECT_TRUE(pictureIs(kSecond));
+    swap();
+}
+
+// The plane records' ring binds the whole block a draw may read (64 KiB) from each draw's start,
+// beyond the few records it writes. Writes that come near a part's end reach into the next part
+// with that block, and the ones after still start before it: the ring goes on in its part, and
+// makes no fence and waits for none till the writes leave it.
+TEST_F(StreamFences, PlaneRecordsNearAPartsEndMakeNoFence)
+{
+    ASSERT_GT(graphics::Context::EdgePlanes, 10u);
+    // Ten records a draw, 640 bytes or more: 6,000 draws pass the ends of the first parts of a
+    // 1 MiB ring, and of an 8 MiB one if it grew.
+    for (int d = 0; d < 6000; ++d)
+        planesDraw(10);
+    EXPECT_EQ(g_sync.fences, 0);
+    EXPECT_EQ(g_sync.flushingWaits, 0);
     swap();
 }
 

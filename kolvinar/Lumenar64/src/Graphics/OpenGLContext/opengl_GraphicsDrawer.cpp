@@ -334,7 +334,10 @@ void BufferedDrawer::_updateBuffer(Buffer &buffer, u32 count, u32 dataSize, cons
         buffer.offset = 0;
         buffer.pos = 0;
     }
-    _enterRegions(buffer, buffer.offset, buffer.offset + GLintptr(span));
+    // The parts written decide which the ring is in: a span beyond the data (the block a uniform
+    // draw binds) reads nothing there, and taking it would move the ring into the next part and
+    // back at each write near a part's end.
+    _enterRegions(buffer, buffer.offset, buffer.offset + GLintptr(dataSize));
     if (m_glInfo.bufferStorage)
     {
         if (buffer.data != nullptr)
