@@ -6,7 +6,6 @@
 
 #include <GLES3/gl3.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -303,20 +302,22 @@ bool DisplayWindowKolvinar::_resizeWindow()
 namespace
 {
 
-// The rows read from the frontend's framebuffer in GL's order, bottom row first, whichever order
-// that framebuffer holds them in.
-void flipToBottomFirst(std::vector<u8> &rgba, u32 width, u32 height)
+// RGBA rows read from the frontend's framebuffer into three-byte pixels in GL's row order, bottom
+// row first, whichever order that framebuffer holds them in: red first, or blue first with bgr.
+void toThreeBytesBottomFirst(const std::vector<u8> &rgba, u32 width, u32 height, bool bgr, u8 *out)
 {
-    if (!renderer_output_top_first())
+    const bool topFirst = renderer_output_top_first();
+    for (u32 y = 0; y < height; ++y)
     {
-        return;
-    }
-    const size_t stride = static_cast<size_t>(width) * 4;
-    for (u32 y = 0; y < height / 2; ++y)
-    {
-        std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(y * stride),
-                         rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride),
-                         rgba.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * stride));
+        const u8 *src =
+            rgba.data() + static_cast<size_t>(topFirst ? height - 1 - y : y) * width * 4;
+        u8 *dst = out + static_cast<size_t>(y) * width * 3;
+        for (u32 x = 0; x < width; ++x, src += 4, dst += 3)
+        {
+            dst[0] = src[bgr ? 2 : 0];
+            dst[1] = src[1];
+            dst[2] = src[bgr ? 0 : 2];
+        }
     }
 }
 
@@ -343,14 +344,7 @@ void DisplayWindowKolvinar::_readScreen(void **dest, long *width, long *height)
     graphics::window::setReadBuffer(GL_BACK);
     graphics::window::readPixels(0, static_cast<s32>(m_heightOffset), static_cast<s32>(m_width),
                                  static_cast<s32>(m_height), rgba.data());
-    u8 *out = static_cast<u8 *>(*dest);
-    flipToBottomFirst(rgba, m_width, m_height);
-    for (size_t i = 0, n = static_cast<size_t>(m_width) * m_height; i < n; ++i)
-    {
-        out[i * 3 + 0] = rgba[i * 4 + 2];
-        out[i * 3 + 1] = rgba[i * 4 + 1];
-        out[i * 3 + 2] = rgba[i * 4 + 0];
-    }
+    toThreeBytesBottomFirst(rgba, m_width, m_height, true, static_cast<u8 *>(*dest));
     if (oldMode == GL_COLOR_ATTACHMENT0)
     {
         FrameBuffer *pBuffer = frameBufferList().getCurrent();
@@ -382,12 +376,5 @@ void DisplayWindowKolvinar::_readScreen2(void *dest, int *width, int *height, in
                                  static_cast<s32>(m_screenWidth), static_cast<s32>(m_screenHeight),
                                  rgba.data());
     graphics::window::setReadBuffer(oldMode);
-    flipToBottomFirst(rgba, m_screenWidth, m_screenHeight);
-    u8 *out = static_cast<u8 *>(dest);
-    for (size_t i = 0, n = static_cast<size_t>(m_screenWidth) * m_screenHeight; i < n; ++i)
-    {
-        out[i * 3 + 0] = rgba[i * 4 + 0];
-        out[i * 3 + 1] = rgba[i * 4 + 1];
-        out[i * 3 + 2] = rgba[i * 4 + 2];
-    }
+    toThreeBytesBottomFirst(rgba, m_screenWidth, m_screenHeight, false, static_cast<u8 *>(dest));
 }

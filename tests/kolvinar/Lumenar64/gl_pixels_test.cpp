@@ -809,6 +809,38 @@ TEST_P(StandardModeGeometry, EveryBufferPixelOnItsOwnScreenPixel)
         }
     }
     EXPECT_EQ(misses, 0u);
+
+    // Both reads of the screen give its rows bottom first, whichever order the output holds them
+    // in: three bytes a pixel, red first (the second read) or blue first (the first).
+    std::vector<u8> rgb(size_t(320 * scale) * 240 * scale * 3);
+    int w2 = 0, h2 = 0;
+    DisplayWindow::get().readScreen2(rgb.data(), &w2, &h2, 0);
+    void *bgr = nullptr;
+    long w1 = 0, h1 = 0;
+    DisplayWindow::get().readScreen(&bgr, &w1, &h1);
+    ASSERT_EQ(w2, int(320 * scale));
+    ASSERT_EQ(h2, int(240 * scale));
+    ASSERT_NE(bgr, nullptr);
+    ASSERT_EQ(w1, long(w2));
+    ASSERT_EQ(h1, long(h2));
+    misses = 0;
+    for (u32 y = 0; y < 240 * scale; ++y)
+    {
+        for (u32 x = 0; x < 320 * scale; ++x)
+        {
+            const size_t at = (size_t(240 * scale - 1 - y) * 320 * scale + x) * 3;
+            const u8 *q = static_cast<const u8 *>(bgr) + at;
+            const u32 second = (u32(rgb[at]) << 16) | (u32(rgb[at + 1]) << 8) | rgb[at + 2];
+            const u32 first = (u32(q[2]) << 16) | (u32(q[1]) << 8) | q[0];
+            if ((second != screen.at(x, y) || first != screen.at(x, y)) && ++misses <= 6)
+            {
+                ADD_FAILURE() << "read pixel " << x << ", " << y << ": " << std::hex << second
+                              << " and " << first << ", on the screen " << screen.at(x, y);
+            }
+        }
+    }
+    std::free(bgr);
+    EXPECT_EQ(misses, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, StandardModeGeometry,
