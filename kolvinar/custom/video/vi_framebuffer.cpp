@@ -92,6 +92,21 @@ void penultimates(const unsigned int *v, unsigned int n, unsigned int *low, unsi
     *high = n > 1 ? max2 : max1;
 }
 
+// Whether a 32-bit pixel of the bytes [from, to) that lie inside RDRAM is covered whole.
+bool any_covered32(const uint8_t *dram, size_t dram_size, int64_t from, int64_t to)
+{
+    from = from < 0 ? 0 : from;
+    to = to > int64_t(dram_size) ? int64_t(dram_size) : to;
+    uint32_t any = 0;
+    for (int64_t at = from; at + 4 <= to; at += 4)
+    {
+        uint32_t w;
+        std::memcpy(&w, dram + at, 4);
+        any |= (w & 0xE0) + 0x20; // bit 8 set for coverage 7 alone
+    }
+    return (any & 0x100) != 0;
+}
+
 // The VI's anti-alias pass on a 32-bit pixel of partial coverage (`word` at `address`, lines
 // `line_bytes` apart): the pixel is taken to hold the colour of the surface in front, and the
 // colour behind it is estimated from the fully covered pixels around it, one column either side
@@ -130,6 +145,11 @@ uint32_t anti_alias32(const uint8_t *dram, size_t dram_size, uint64_t address, u
             ch[c][n] = (w >> (24 - 8 * c)) & 0xFF;
         }
         ++n;
+    }
+    if (n == 1)
+    {
+        // Nothing covered around it: the background is the pixel's own colour.
+        return word >> 8;
     }
     uint32_t out = 0;
     for (unsigned int c = 0; c < 3; ++c)
@@ -305,7 +325,15 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
                 out[col] = w >> 8;
                 covered &= w;
             }
-            if (aa && covered != 0xE0)
+            // A pixel with nothing covered around it shows its own colour: a line whose
+            // neighbours hold no covered pixel is done.
+            const int64_t from = int64_t(line_base) + column_offset[first] - 8;
+            const int64_t to = int64_t(line_base) + column_offset[last] + 12;
+            const int64_t line = int64_t(line_bytes);
+            if (aa && covered != 0xE0 &&
+                (any_covered32(dram, dram_size, from, to) ||
+                 any_covered32(dram, dram_size, from - line, to - line) ||
+                 any_covered32(dram, dram_size, from + line, to + line)))
             {
                 p = dram + line_base + column_offset[first];
                 for (int32_t col = first; col <= last; ++col, p += 4)

@@ -411,3 +411,50 @@ TEST(ViPicture, AntiAliasPassBlendsThePixelsOfPartialCoverage)
         EXPECT_EQ(at(5, 5), 0u);
     }
 }
+
+// A black picture of coverage 0 but for one red pixel covered whole: each pixel that has it among
+// its six neighbours (a column either side on the lines above and below, two columns either side
+// on its own line; by address, so that a neighbour past a line's end is the next line's start)
+// blends towards it, 0 + (255 * 7 + 4) / 8 = 223, and every other pixel, with nothing covered
+// around it, shows its own colour. The covered pixel sits at the picture's edges, where lines
+// meet and where the lines above and below lie outside it.
+TEST(ViPicture, AntiAliasPassFindsTheOneCoveredNeighbour)
+{
+    const std::pair<unsigned, unsigned> placements[] = {{0, 5},   {1, 5},   {319, 5}, {318, 5},
+                                                        {100, 0}, {100, 239}, {0, 0}, {319, 239}};
+    for (const auto &[cx, cy] : placements)
+    {
+        SCOPED_TRACE("covered pixel at " + std::to_string(cx) + ", " + std::to_string(cy));
+        std::vector<uint8_t> dram(kDram, 0);
+        const int covered = int(cy) * 320 + int(cx);
+        const uint32_t red = 0xFF0000E0u;
+        std::memcpy(&dram[kBase + size_t(covered) * 4], &red, 4);
+        vi_controller vi{};
+        vi.expected_refresh_rate = 60;
+        vi.regs[VI_STATUS_REG] = 0x3;
+        vi.regs[VI_ORIGIN_REG] = kBase;
+        vi.regs[VI_WIDTH_REG] = 320;
+        vi.regs[VI_H_START_REG] = 0x006C02EC;
+        vi.regs[VI_V_START_REG] = 0x00250205; // all 240 lines
+        vi.regs[VI_X_SCALE_REG] = 0x200;
+        vi.regs[VI_Y_SCALE_REG] = 0x400;
+        vi_frame frame;
+        ASSERT_TRUE(vi_read_frame(&vi, dram.data(), dram.size(), &frame));
+        ASSERT_EQ(frame.width, 320u);
+        ASSERT_EQ(frame.height, 240u);
+        std::vector<uint32_t> expected(320 * 240, 0);
+        expected[size_t(covered)] = 0xFF0000u;
+        for (int offset : {-321, -319, -2, 2, 319, 321})
+        {
+            const int pixel = covered - offset;
+            if (pixel >= 0 && pixel < 320 * 240)
+                expected[size_t(pixel)] = 223u << 16;
+        }
+        size_t wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (frame.pixels[i] != expected[i] && ++wrong <= 4)
+                ADD_FAILURE() << "pixel " << i % 320 << ", " << i / 320 << ": " << std::hex
+                              << frame.pixels[i] << " where " << expected[i];
+        EXPECT_EQ(wrong, 0u);
+    }
+}
