@@ -19,16 +19,17 @@
 // socket in our folder, `pactl load-module module-null-sink`, ended by its PID):
 //   sound        at the defaults, where the display's rate (60 Hz) paces sound off: sound on keeps
 //                that pace, at the start and after it. Target: at least 90 % of sound off.
-//   sound's cost vsync off and drawn at 2560 x 1920, where the rasteriser holds the frame rate
-//                below the content's (60 Hz), so that neither the display nor the sound's blocking
-//                writes pace it and the figure is what sound costs the frame. Target: at least 90 %
-//                of sound off; not measured when sound off runs above 80 % of the content's rate
-//                there (neither would be held by the rasteriser).
+//   sound's cost vsync off and drawn large: at the first of 2560 x 1920, 3840 x 2880 and
+//                5120 x 3840 where the rasteriser holds sound off below 80 % of the content's rate
+//                (60 Hz), so that neither the display nor the sound's blocking writes pace it and
+//                the figure is what sound costs the frame (a faster machine needs a larger picture
+//                for that). Target: at least 90 % of sound off; not measured when sound off runs
+//                above 80 % of the content's rate even at the largest size.
 //   fast-forward sound on (ALSA's null PCM), normal play against fast-forward (the FAST_FORWARD
 //                command on standard input at the start): at the defaults, where fast-forward runs
-//                past the display's rate, and drawn at 2560 x 1920, where the rasteriser holds both
-//                far below it. Target: fast-forward at least 95 % of normal play (the spread of the
-//                runs; it should never be slower).
+//                past the display's rate, and drawn at the same large size, where the rasteriser
+//                holds both below it. Target: fast-forward at least 95 % of normal play (the spread
+//                of the runs; it should never be slower).
 // The runs of the ways being compared alternate, each loop from the best of its runs.
 // QV_BENCH_APP and QV_BENCH_CORE name other builds to measure; QV_BENCH_CPUS the cores (e.g.
 // "4-7").
@@ -314,6 +315,25 @@ void sound_case(const Bench &b, const OwnPulse &pulse, const std::string &config
     }
 }
 
+// The core option of the first picture size at which the rasteriser holds sound off, vsync off,
+// at or below `content_share_max` of the content's rate (the largest size when none does).
+std::string held_size(const Bench &b, double content_share_max)
+{
+    static const char *const sizes[] = {"2560x1920", "3840x2880", "5120x3840"};
+    std::string option;
+    for (const char *size : sizes)
+    {
+        option = std::string("kolvinar-43screensize = \"") + size + "\"\n";
+        std::printf("-- the size for the large cases: %s (%s)\n", size, load().c_str());
+        const Way off = {"sound off, vsync off",
+                         "video_vsync = \"false\"\naudio_enable = \"false\"\n", option, {}, ""};
+        const double rate = compare(b, {off}, 1)[0].loop;
+        if (!std::isnan(rate) && rate <= 60.0 * content_share_max)
+            break;
+    }
+    return option;
+}
+
 int main()
 {
     Bench b;
@@ -334,12 +354,12 @@ int main()
         why = "Xvfb did not start";
     if (b.rom.empty())
     {
-        for (const char *label : {"at defaults", "vsync off, drawn at 2560 x 1920"})
+        for (const char *label : {"at defaults", "vsync off, drawn large"})
             for (const char *device : devices)
                 bench::not_measured("bench_play",
                                     std::string(sound_goal) + ", " + label + ", " + device, why,
                                     "%", bench::Better::Higher, 90);
-        for (const char *label : {"at defaults", "drawn at 2560 x 1920"})
+        for (const char *label : {"at defaults", "drawn large"})
             bench::not_measured("bench_play", std::string(ff_goal) + ", " + label, why, "%",
                                 bench::Better::Higher, 95);
         return 1;
@@ -347,7 +367,7 @@ int main()
     b.display = x.display();
     std::printf("bench_play: cores %s, %s\n", b.cpus.c_str(), load().c_str());
     int status = 0;
-    const std::string large = "kolvinar-43screensize = \"2560x1920\"\n";
+    std::string large;
     {
         OwnPulse pulse(b.dir);
         b.short_run = 60;
@@ -355,16 +375,17 @@ int main()
         sound_case(b, pulse, "", "", "at defaults", true, 0, status);
         b.short_run = 20;
         b.long_run = 100;
-        sound_case(b, pulse, "video_vsync = \"false\"\n", large, "vsync off, drawn at 2560 x 1920",
-                   false, 0.8, status);
+        large = held_size(b, 0.8);
+        sound_case(b, pulse, "video_vsync = \"false\"\n", large, "vsync off, drawn large", false,
+                   0.8, status);
     }
 
-    // Fast-forward, sound on: at the defaults and drawn at 2560 x 1920.
+    // Fast-forward, sound on: at the defaults and drawn large.
     const std::string on = "audio_enable = \"true\"\n";
     const std::vector<std::string> alsa_env = {"SDL_AUDIODRIVER=alsa"};
     for (const auto &[label, options, short_run, long_run] :
          {std::tuple<const char *, std::string, unsigned, unsigned>{"at defaults", "", 60, 300},
-          {"drawn at 2560 x 1920", large, 10, 40}})
+          {"drawn large", large, 10, 40}})
     {
         b.short_run = short_run;
         b.long_run = long_run;
