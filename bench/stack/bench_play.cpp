@@ -326,7 +326,10 @@ std::string held_size(const Bench &b, double content_share_max)
         option = std::string("kolvinar-43screensize = \"") + size + "\"\n";
         std::printf("-- the size for the large cases: %s (%s)\n", size, load().c_str());
         const Way off = {"sound off, vsync off",
-                         "video_vsync = \"false\"\naudio_enable = \"false\"\n", option, {}, ""};
+                         "video_vsync = \"false\"\naudio_enable = \"false\"\n",
+                         option,
+                         {},
+                         ""};
         const double rate = compare(b, {off}, 1)[0].loop;
         if (!std::isnan(rate) && rate <= 60.0 * content_share_max)
             break;

@@ -420,8 +420,8 @@ TEST(ViPicture, AntiAliasPassBlendsThePixelsOfPartialCoverage)
 // meet and where the lines above and below lie outside it.
 TEST(ViPicture, AntiAliasPassFindsTheOneCoveredNeighbour)
 {
-    const std::pair<unsigned, unsigned> placements[] = {{0, 5},   {1, 5},   {319, 5}, {318, 5},
-                                                        {100, 0}, {100, 239}, {0, 0}, {319, 239}};
+    const std::pair<unsigned, unsigned> placements[] = {{0, 5},   {1, 5},     {319, 5}, {318, 5},
+                                                        {100, 0}, {100, 239}, {0, 0},   {319, 239}};
     for (const auto &[cx, cy] : placements)
     {
         SCOPED_TRACE("covered pixel at " + std::to_string(cx) + ", " + std::to_string(cy));
