@@ -281,6 +281,35 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
     {
         return true;
     }
+    // Whether the bytes the anti-alias pass reads around a line's columns hold a covered pixel, by
+    // the line's start; kept for the last few lines, as the rows walk down the lines in order.
+    struct
+    {
+        const uint8_t *dram;
+        size_t dram_size;
+        int64_t from, to; // around the columns, from a line's start
+        int64_t base[4];
+        bool full[4];
+        unsigned known = 0, next = 0;
+        bool any(int64_t line_start)
+        {
+            for (unsigned int i = 0; i < known; ++i)
+            {
+                if (base[i] == line_start)
+                {
+                    return full[i];
+                }
+            }
+            const bool f = any_covered32(dram, dram_size, line_start + from, line_start + to);
+            base[next] = line_start;
+            full[next] = f;
+            next = (next + 1) % 4;
+            known = known < 4 ? known + 1 : 4;
+            return f;
+        }
+    } line_covered{
+        dram, dram_size, int64_t(column_offset[first]) - 8, int64_t(column_offset[last]) + 12,
+        {},   {}};
     for (unsigned int row = 0; row < height; ++row)
     {
         // The frame buffer line of this row, or none (black).
@@ -327,13 +356,11 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
             }
             // A pixel with nothing covered around it shows its own colour: a line whose
             // neighbours hold no covered pixel is done.
-            const int64_t from = int64_t(line_base) + column_offset[first] - 8;
-            const int64_t to = int64_t(line_base) + column_offset[last] + 12;
             const int64_t line = int64_t(line_bytes);
             if (aa && covered != 0xE0 &&
-                (any_covered32(dram, dram_size, from, to) ||
-                 any_covered32(dram, dram_size, from - line, to - line) ||
-                 any_covered32(dram, dram_size, from + line, to + line)))
+                (line_covered.any(int64_t(line_base)) ||
+                 line_covered.any(int64_t(line_base) - line) ||
+                 line_covered.any(int64_t(line_base) + line)))
             {
                 p = dram + line_base + column_offset[first];
                 for (int32_t col = first; col <= last; ++col, p += 4)
