@@ -95,7 +95,10 @@ void penultimates(const unsigned int *v, unsigned int n, unsigned int *low, unsi
 // Whether a 32-bit pixel of the bytes [from, to) that lie inside RDRAM is covered whole.
 bool any_covered32(const uint8_t *dram, size_t dram_size, int64_t from, int64_t to)
 {
-    from = from < 0 ? 0 : from;
+    if (from < 0)
+    {
+        from += (3 - from) / 4 * 4; // the first word inside, in the pixels' own step
+    }
     to = to > int64_t(dram_size) ? int64_t(dram_size) : to;
     uint32_t any = 0;
     for (int64_t at = from; at + 4 <= to; at += 4)

@@ -417,22 +417,31 @@ TEST(ViPicture, AntiAliasPassBlendsThePixelsOfPartialCoverage)
 // on its own line; by address, so that a neighbour past a line's end is the next line's start)
 // blends towards it, 0 + (255 * 7 + 4) / 8 = 223, and every other pixel, with nothing covered
 // around it, shows its own colour. The covered pixel sits at the picture's edges, where lines
-// meet and where the lines above and below lie outside it.
+// meet and where the lines above and below lie outside it, also in a picture that starts two
+// bytes into RDRAM, where the lines above lie outside RDRAM.
 TEST(ViPicture, AntiAliasPassFindsTheOneCoveredNeighbour)
 {
-    const std::pair<unsigned, unsigned> placements[] = {{0, 5},   {1, 5},     {319, 5}, {318, 5},
-                                                        {100, 0}, {100, 239}, {0, 0},   {319, 239}};
-    for (const auto &[cx, cy] : placements)
+    struct Placement
     {
-        SCOPED_TRACE("covered pixel at " + std::to_string(cx) + ", " + std::to_string(cy));
+        uint32_t origin;
+        unsigned x, y;
+    };
+    const Placement placements[] = {{kBase, 0, 5},   {kBase, 1, 5},     {kBase, 319, 5},
+                                    {kBase, 318, 5}, {kBase, 100, 0},   {kBase, 100, 239},
+                                    {kBase, 0, 0},   {kBase, 319, 239}, {2, 0, 0},
+                                    {2, 1, 0},       {2, 3, 1}};
+    for (const auto &[origin, cx, cy] : placements)
+    {
+        SCOPED_TRACE("covered pixel at " + std::to_string(cx) + ", " + std::to_string(cy) +
+                     ", picture at " + std::to_string(origin));
         std::vector<uint8_t> dram(kDram, 0);
         const int covered = int(cy) * 320 + int(cx);
         const uint32_t red = 0xFF0000E0u;
-        std::memcpy(&dram[kBase + size_t(covered) * 4], &red, 4);
+        std::memcpy(&dram[origin + size_t(covered) * 4], &red, 4);
         vi_controller vi{};
         vi.expected_refresh_rate = 60;
         vi.regs[VI_STATUS_REG] = 0x3;
-        vi.regs[VI_ORIGIN_REG] = kBase;
+        vi.regs[VI_ORIGIN_REG] = origin;
         vi.regs[VI_WIDTH_REG] = 320;
         vi.regs[VI_H_START_REG] = 0x006C02EC;
         vi.regs[VI_V_START_REG] = 0x00250205; // all 240 lines
