@@ -333,13 +333,15 @@ bool vi_read_frame(const vi_controller *vi, const uint8_t *dram, size_t dram_siz
         }
         const uint64_t line_base = uint64_t(src.origin & 0xFFFFFF) + fb_line * stride * bytes;
         uint32_t *out = &frame->pixels[size_t(row) * width];
-        if (line_base + uint64_t(max_offset) + bytes > dram_size)
+        // A 16-bit pixel is read from the other half of its host-order word (address ^ 2): up
+        // to four bytes from the last pixel's address.
+        if (line_base + uint64_t(max_offset) + 4 > dram_size)
         {
             // Part of the line lies outside RDRAM: each pixel checked.
             for (int32_t col = first; col <= last; ++col)
             {
                 const uint64_t a = line_base + uint64_t(column_offset[col]);
-                if (column_offset[col] >= 0 && a + bytes <= dram_size)
+                if (column_offset[col] >= 0 && (bytes == 2 ? a ^ 2 : a) + bytes <= dram_size)
                 {
                     out[col] = shown_pixel(dram, dram_size, a, bytes, aa, line_bytes);
                 }
