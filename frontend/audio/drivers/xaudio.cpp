@@ -2,12 +2,17 @@
 // voice and a ring of 16 equal buffers that the writer fills and submits while the engine's
 // buffer-end callback counts them down. A blocking write waits while the ring is full, once the
 // device has played a buffer: before that (a sound server's stream may start a second or two after
-// the device opened) what finds the ring full is dropped, so that the game does not stand still.
+// the device opened) what finds the ring full is dropped, so that the game does not stand still,
+// at the pace the device would have played it, so that the game does not run ahead of its sound
+// either.
 #include "audio/audio_drivers.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <audio/memalign.h>
 #include <encodings/utf.h>
@@ -40,6 +45,10 @@ struct xaudio2_t final : public IXAudio2VoiceCallback
     size_t bufsize = 0;
     size_t bufptr = 0;
     unsigned write_buffer = 0;
+    // A buffer's time at the output rate, and when the buffers dropped before the device started
+    // would have finished playing.
+    std::chrono::steady_clock::duration buffer_time{};
+    std::chrono::steady_clock::time_point dropped_until{};
 
     void OnVoiceProcessingPassStart(UINT32) override {}
     void OnVoiceProcessingPassEnd() override {}
@@ -120,6 +129,8 @@ xaudio2_t *xaudio2_new(unsigned rate, unsigned channels, size_t total, const cha
         xa->event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     // Buffers hold whole 8-byte frames, so that no sample is split across two of them.
     xa->bufsize = (total / XAUDIO_BUFFERS) & ~(size_t)7;
+    xa->buffer_time = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::nanoseconds(rate ? (long long)(xa->bufsize / 8) * 1000000000ll / rate : 0));
     if (ok && xa->event && xa->bufsize)
     {
         xa->buf = (uint8_t *)memalign_alloc(16, xa->bufsize * XAUDIO_BUFFERS);
@@ -210,8 +221,12 @@ ssize_t xa_write(void *data, const void *bytes, size_t size)
         {
             if (!xa->played.load() && xa->queued.load() >= XAUDIO_MAX_QUEUED)
             {
-                // The device has not started: the queued buffers wait for it, this one is dropped.
+                // The device has not started: the queued buffers wait for it, this one is dropped
+                // once its time has passed, as if it had played.
                 xa->bufptr = 0;
+                const auto now = std::chrono::steady_clock::now();
+                xa->dropped_until = std::max(xa->dropped_until, now) + xa->buffer_time;
+                std::this_thread::sleep_until(xa->dropped_until);
                 continue;
             }
             if (!wait_for_room(xa))

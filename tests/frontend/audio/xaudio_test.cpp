@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -154,6 +155,21 @@ TEST(XAudio, ADeviceNotYetPlayingDropsWhatTheRingCannotHold)
     played.clear();
     qv_xaudio2_test::play(1024, &played);
     EXPECT_EQ(sounding(played), sounding(next));
+}
+
+// What a device not yet playing drops goes at the rate the device would have played it, so that
+// the game keeps its own pace while the sound starts (with the display's pace off, it ran ahead at
+// whatever rate the machine gave): 25 buffers of 4 ms past a full ring take at least 96 ms.
+TEST(XAudio, ADeviceNotYetPlayingDropsAtTheOutputRate)
+{
+    DrivenDevice d;
+    ASSERT_NE(d.data, nullptr);
+    const size_t ring = audio_xa.write_avail(d.data) / 8; // 15 buffers of 192 frames
+    const std::vector<float> sound = numbered(ring + 25 * 192, 1.0f);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(audio_xa.write(d.data, sound.data(), sound.size() * 4), (ssize_t)(sound.size() * 4));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(96));
+    EXPECT_EQ(audio_xa.write_avail(d.data), 0u);
 }
 
 // Once the device plays, a full ring holds the writer until the device makes room: nothing the
