@@ -26,6 +26,8 @@
 #define XAUDIO_MAX_QUEUED 15u
 // A full ring that does not drain for this long means the device stopped playing.
 #define XAUDIO_STALL_MS 2000u
+// How far the sound dropped before the device starts may run ahead of the wall clock.
+#define XAUDIO_DROP_AHEAD_MS 100
 // The device asks for blocks of up to 1024 frames. A ring that cannot queue a whole block ahead of
 // the one playing underruns every block and holds the writer (and the game) below the output rate.
 #define XAUDIO_MIN_FRAMES 2048u
@@ -223,10 +225,19 @@ ssize_t xa_write(void *data, const void *bytes, size_t size)
             {
                 // The device has not started: the queued buffers wait for it, this one is dropped
                 // once its time has passed, as if it had played.
+                // The drops keep a grid of their own, which starts afresh when the writer falls
+                // behind it by a buffer; the writer waits only once it runs more than
+                // XAUDIO_DROP_AHEAD ahead of it, so that a game held to its pace by other means
+                // (the display's) never waits here as well.
                 xa->bufptr = 0;
                 const auto now = std::chrono::steady_clock::now();
-                xa->dropped_until = std::max(xa->dropped_until, now) + xa->buffer_time;
-                std::this_thread::sleep_until(xa->dropped_until);
+                xa->dropped_until += xa->buffer_time;
+                if (xa->dropped_until + xa->buffer_time < now)
+                    xa->dropped_until = now;
+                const auto hold =
+                    xa->dropped_until - std::chrono::milliseconds(XAUDIO_DROP_AHEAD_MS);
+                if (hold > now)
+                    std::this_thread::sleep_until(hold);
                 continue;
             }
             if (!wait_for_room(xa))

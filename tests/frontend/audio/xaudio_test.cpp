@@ -157,18 +157,19 @@ TEST(XAudio, ADeviceNotYetPlayingDropsWhatTheRingCannotHold)
     EXPECT_EQ(sounding(played), sounding(next));
 }
 
-// What a device not yet playing drops goes at the rate the device would have played it, so that
-// the game keeps its own pace while the sound starts (with the display's pace off, it ran ahead at
-// whatever rate the machine gave): 25 buffers of 4 ms past a full ring take at least 96 ms.
+// What a device not yet playing drops goes at the rate the device would have played it, up to
+// 100 ms ahead, so that the game keeps its own pace while the sound starts (with the display's
+// pace off, it ran ahead at whatever rate the machine gave): 75 buffers of 4 ms past a full ring
+// take at least 300 - 100 - 4 ms.
 TEST(XAudio, ADeviceNotYetPlayingDropsAtTheOutputRate)
 {
     DrivenDevice d;
     ASSERT_NE(d.data, nullptr);
     const size_t ring = audio_xa.write_avail(d.data) / 8; // 15 buffers of 192 frames
-    const std::vector<float> sound = numbered(ring + 25 * 192, 1.0f);
+    const std::vector<float> sound = numbered(ring + 75 * 192, 1.0f);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(audio_xa.write(d.data, sound.data(), sound.size() * 4), (ssize_t)(sound.size() * 4));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(96));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(196));
     EXPECT_EQ(audio_xa.write_avail(d.data), 0u);
 }
 
