@@ -23,8 +23,9 @@
 //                5120 x 3840 where the rasteriser holds sound off below 80 % of the content's rate
 //                (60 Hz), so that neither the display nor the sound's blocking writes pace it and
 //                the figure is what sound costs the frame (a faster machine needs a larger picture
-//                for that). Target: at least 90 % of sound off; not measured when sound off runs
-//                above 80 % of the content's rate even at the largest size.
+//                for that; the case's own runs of sound off decide, a larger size following when
+//                they run faster than the probe's). Target: at least 90 % of sound off; not
+//                measured when sound off runs above 80 % of the content's rate at the largest size.
 //   fast-forward sound on (ALSA's null PCM), normal play against fast-forward (the FAST_FORWARD
 //                command on standard input at the start): at the defaults, where fast-forward runs
 //                past the display's rate, and drawn at the same large size, where the rasteriser
@@ -275,9 +276,11 @@ const char *const ff_goal = "fast-forward against normal play, 640 x 480 window,
 const char *const devices[] = {"ALSA null PCM", "PulseAudio null sink"};
 
 // The sound cases: sound off, then sound on with each device; the targets of the devices measured.
-void sound_case(const Bench &b, const OwnPulse &pulse, const std::string &config,
+// False, with no targets, when sound off was not held at or below `content_share_max` of the
+// content's rate and `last_try` is not set (a larger picture is to be tried).
+bool sound_case(const Bench &b, const OwnPulse &pulse, const std::string &config,
                 const std::string &options, const std::string &label, bool start_too,
-                double content_share_max, int &status)
+                double content_share_max, bool last_try, int &status)
 {
     const std::string on = config + "audio_enable = \"true\"\n";
     std::vector<Way> ways = {
@@ -295,8 +298,15 @@ void sound_case(const Bench &b, const OwnPulse &pulse, const std::string &config
     const double off = rates[0].loop;
     std::string held;
     if (content_share_max > 0 && off > 60.0 * content_share_max)
+    {
         held = "sound off ran at " + bench::figure(off) +
                " frames a second, not held below the content's rate by the rasteriser";
+        if (!last_try)
+        {
+            std::printf("  %s: a larger picture follows\n", held.c_str());
+            return false;
+        }
+    }
     for (size_t d = 0; d < 2; d++)
     {
         const std::string what = std::string(sound_goal) + ", " + label + ", " + devices[d];
@@ -313,28 +323,34 @@ void sound_case(const Bench &b, const OwnPulse &pulse, const std::string &config
         if (start_too)
             percent_target(what + ", first frames", rates[d + 1].start, rates[0].start, 90);
     }
+    return true;
 }
 
-// The core option of the first picture size at which the rasteriser holds sound off, vsync off,
-// at or below `content_share_max` of the content's rate (the largest size when none does).
-std::string held_size(const Bench &b, double content_share_max)
+const char *const large_sizes[] = {"2560x1920", "3840x2880", "5120x3840"};
+const size_t large_count = sizeof(large_sizes) / sizeof(large_sizes[0]);
+
+std::string size_option(size_t i)
 {
-    static const char *const sizes[] = {"2560x1920", "3840x2880", "5120x3840"};
-    std::string option;
-    for (const char *size : sizes)
+    return std::string("kolvinar-43screensize = \"") + large_sizes[i] + "\"\n";
+}
+
+// The first of the large sizes at which a run of sound off, vsync off, is held at or below
+// `content_share_max` of the content's rate (the largest when none is).
+size_t held_size(const Bench &b, double content_share_max)
+{
+    for (size_t i = 0; i + 1 < large_count; i++)
     {
-        option = std::string("kolvinar-43screensize = \"") + size + "\"\n";
-        std::printf("-- the size for the large cases: %s (%s)\n", size, load().c_str());
+        std::printf("-- the size for the large cases: %s (%s)\n", large_sizes[i], load().c_str());
         const Way off = {"sound off, vsync off",
                          "video_vsync = \"false\"\naudio_enable = \"false\"\n",
-                         option,
+                         size_option(i),
                          {},
                          ""};
         const double rate = compare(b, {off}, 1)[0].loop;
         if (!std::isnan(rate) && rate <= 60.0 * content_share_max)
-            break;
+            return i;
     }
-    return option;
+    return large_count - 1;
 }
 
 int main()
@@ -375,12 +391,19 @@ int main()
         OwnPulse pulse(b.dir);
         b.short_run = 60;
         b.long_run = 300;
-        sound_case(b, pulse, "", "", "at defaults", true, 0, status);
+        sound_case(b, pulse, "", "", "at defaults", true, 0, true, status);
         b.short_run = 20;
         b.long_run = 100;
-        large = held_size(b, 0.8);
-        sound_case(b, pulse, "video_vsync = \"false\"\n", large, "vsync off, drawn large", false,
-                   0.8, status);
+        // The probe's size, or a larger one when the case's own runs of sound off go faster
+        // (the machine's load moves between runs).
+        for (size_t i = held_size(b, 0.8); i < large_count; i++)
+        {
+            large = size_option(i);
+            std::printf("-- drawn at %s\n", large_sizes[i]);
+            if (sound_case(b, pulse, "video_vsync = \"false\"\n", large, "vsync off, drawn large",
+                           false, 0.8, i + 1 == large_count, status))
+                break;
+        }
     }
 
     // Fast-forward, sound on: at the defaults and drawn large.
