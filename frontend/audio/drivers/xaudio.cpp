@@ -7,7 +7,6 @@
 // either.
 #include "audio/audio_drivers.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -224,11 +223,10 @@ ssize_t xa_write(void *data, const void *bytes, size_t size)
             if (!xa->played.load() && xa->queued.load() >= XAUDIO_MAX_QUEUED)
             {
                 // The device has not started: the queued buffers wait for it, this one is dropped
-                // once its time has passed, as if it had played.
-                // The drops keep a grid of their own, which starts afresh when the writer falls
-                // behind it by a buffer; the writer waits only once it runs more than
-                // XAUDIO_DROP_AHEAD ahead of it, so that a game held to its pace by other means
-                // (the display's) never waits here as well.
+                // as if it had played. The drops keep a grid at the output rate, which starts
+                // afresh when the writer falls a buffer behind it; the writer waits only once it
+                // runs more than XAUDIO_DROP_AHEAD_MS ahead of it, so that a game held to its pace
+                // by other means (the display's) never waits here as well.
                 xa->bufptr = 0;
                 const auto now = std::chrono::steady_clock::now();
                 xa->dropped_until += xa->buffer_time;

@@ -289,11 +289,7 @@ void BufferedDrawer::_enterRegions(Buffer &buffer, GLintptr from, GLintptr to)
             buffer.fences[buffer.region] = nullptr;
         }
         buffer.unfenced[buffer.region] = true;
-        if (buffer.unfenced[r])
-        {
-            buffer.fences[r] = FunctionWrapper::wrFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-            buffer.unfenced[r] = false;
-        }
+        _fenceIfLeft(buffer, r);
         if (buffer.fences[r] != nullptr)
         {
             FunctionWrapper::wrClientWaitSync(buffer.fences[r], GL_SYNC_FLUSH_COMMANDS_BIT,
@@ -305,15 +301,18 @@ void BufferedDrawer::_enterRegions(Buffer &buffer, GLintptr from, GLintptr to)
     }
 }
 
+void BufferedDrawer::_fenceIfLeft(Buffer &buffer, u32 r)
+{
+    if (!buffer.unfenced[r])
+        return;
+    buffer.fences[r] = FunctionWrapper::wrFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    buffer.unfenced[r] = false;
+}
+
 void BufferedDrawer::_fenceLeft(Buffer &buffer)
 {
     for (u32 r = 0; r < m_bufRegions; ++r)
-    {
-        if (!buffer.unfenced[r])
-            continue;
-        buffer.fences[r] = FunctionWrapper::wrFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        buffer.unfenced[r] = false;
-    }
+        _fenceIfLeft(buffer, r);
 }
 
 void BufferedDrawer::fenceLeftParts()

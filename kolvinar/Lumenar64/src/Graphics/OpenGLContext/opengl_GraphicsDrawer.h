@@ -95,6 +95,8 @@ private:
     void _updateBuffer(Buffer &buffer, u32 count, u32 dataSize, const void *data, u32 span = 0);
     void _bindPlanes(const TrianglePlanes *planes, u32 count);
     void _enterRegions(Buffer &buffer, GLintptr from, GLintptr to);
+    // Part r gets its fence if the writes left it unfenced.
+    static void _fenceIfLeft(Buffer &buffer, u32 r);
     static void _fenceLeft(Buffer &buffer);
     void _bindRects(u32 dataSize);
     void _bindTriangles(u32 vboBytes, u32 eboBytes);
