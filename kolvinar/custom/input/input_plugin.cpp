@@ -95,6 +95,22 @@ kv64p_error inputPluginGetVersion(kv64p_plugin_type *type, int *version, int *ap
                                  version, api_version, name, capabilities);
 }
 
+kv64p_error inputPluginStartup(void *, void *, void (*)(void *, int, const char *))
+{
+    const vexa_environment_t environ_cb = backends_frontend_get().environment();
+    vantric_supports_bitmasks =
+        environ_cb != nullptr && environ_cb(VEXA_ENVIRONMENT_GET_INPUT_BITMASKS, nullptr);
+    getKeys = inputGetKeys_default;
+    set_input_descriptors();
+    return KV64ERR_SUCCESS;
+}
+
+kv64p_error inputPluginShutdown(void)
+{
+    vantric_supports_bitmasks = false;
+    return KV64ERR_SUCCESS;
+}
+
 void inputInitiateControllers(CONTROL_INFO info)
 {
     for (int i = 0; i < 4; ++i)

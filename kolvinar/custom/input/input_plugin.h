@@ -33,6 +33,14 @@ extern CONTROL *controller[4];
 // capabilities) and answers success.
 kv64p_error inputPluginGetVersion(kv64p_plugin_type *type, int *version, int *api_version,
                                   const char **name, int *capabilities);
+// The plug-in's start: reads the pad's buttons in one call from now on when the frontend answers
+// VEXA_ENVIRONMENT_GET_INPUT_BITMASKS, and hands the frontend the input descriptors. The machine
+// binds the plug-in through its table and calls neither this nor inputPluginShutdown, which goes
+// back to one call per button.
+kv64p_error inputPluginStartup(void *core_handle, void *context,
+                               void (*debug_callback)(void *context, int level,
+                                                      const char *message));
+kv64p_error inputPluginShutdown(void);
 void inputInitiateControllers(CONTROL_INFO info);
 void inputGetKeys_default(int control, BUTTONS *keys);
 void inputControllerCommand(int control, unsigned char *command);

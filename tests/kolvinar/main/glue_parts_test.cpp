@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "api/callbacks.h"
@@ -13,8 +15,12 @@
 #include "custom/audio/audio_backend_vantric.h"
 #include "custom/input/input_plugin.h"
 #include "device/rcp/vi/vi_controller.h"
+#include "device/rdram/rdram.h"
 #include "main/main.h"
+#include "main/rom.h"
 #include "main/util.h"
+#include "plugin/audio_plugin_compat.h"
+#include "plugin/plugin.h"
 #include "vantric/libco/co.h"
 #include "vantric/options.h"
 #include "vantric/vantric_glue.h"
@@ -571,4 +577,264 @@ TEST(CoreApi, BackEndsAndFixedAnswers)
     EXPECT_STREQ(name, "Kolvinar-Input");
     EXPECT_EQ(caps, 0);
     EXPECT_EQ(inputPluginGetVersion(nullptr, nullptr, nullptr, nullptr, nullptr), KV64ERR_SUCCESS);
+}
+
+// The debugger's entry points say that the core has none, each under its own name, and answer
+// fixed values; the video extension's answer success and do nothing; a host's table of video
+// functions is stored only whole.
+TEST(CoreApi, DebuggerAndVideoExtensionAnswers)
+{
+    g_config_log.clear();
+    SetDebugCallback(config_log, nullptr);
+    uint32_t flags = 7, accessed = 9;
+    char op[8] = "op", args[8] = "args";
+    const struct
+    {
+        const char *name;
+        std::function<int64_t()> call;
+        int64_t answer;
+    } debugger[] = {
+        {"DebugGetState", [] { return DebugGetState(1); }, 0},
+        {"DebugMemGetRecompInfo",
+         [] { return int64_t(DebugMemGetRecompInfo(1, 0x80000000u, 0) != nullptr); }, 0},
+        {"DebugMemGetMemInfo", [] { return DebugMemGetMemInfo(1, 0x80000000u); }, 0},
+        {"DebugMemRead64", [] { return int64_t(DebugMemRead64(0x80000000u)); }, 0},
+        {"DebugMemRead32", [] { return int64_t(DebugMemRead32(0x80000000u)); }, 0},
+        {"DebugMemRead16", [] { return int64_t(DebugMemRead16(0x80000000u)); }, 0},
+        {"DebugMemRead8", [] { return int64_t(DebugMemRead8(0x80000000u)); }, 0},
+        {"DebugDecodeOp",
+         [&]
+         {
+             DebugDecodeOp(0x24020001u, op, args, 0x80000000);
+             return int64_t(std::strcmp(op, "op") || std::strcmp(args, "args"));
+         },
+         0},
+        {"DebugMemWrite64", [] { return DebugMemWrite64(0x80000000u, ~0ull), int64_t(0); }, 0},
+        {"DebugMemWrite32", [] { return DebugMemWrite32(0x80000000u, ~0u), int64_t(0); }, 0},
+        {"DebugMemWrite16", [] { return DebugMemWrite16(0x80000000u, 0xFFFF), int64_t(0); }, 0},
+        {"DebugMemWrite8", [] { return DebugMemWrite8(0x80000000u, 0xFF), int64_t(0); }, 0},
+        {"DebugBreakpointTriggeredBy",
+         [&]
+         {
+             DebugBreakpointTriggeredBy(&flags, &accessed);
+             return int64_t(flags != 7 || accessed != 9);
+         },
+         0},
+        {"DebugBreakpointLookup", [] { return int64_t(DebugBreakpointLookup(0, 4, 1)); }, -1},
+        {"DebugBreakpointCommand", [] { return int64_t(DebugBreakpointCommand(1, 0, nullptr)); },
+         -1},
+        {"DebugVirtualToPhysical", [] { return int64_t(DebugVirtualToPhysical(0x80001234u)); },
+         0x80001234},
+    };
+    for (const auto &d : debugger)
+    {
+        g_config_log.clear();
+        EXPECT_EQ(d.call(), d.answer) << d.name;
+        const std::vector<std::string> said = {
+            std::string("1 Bug: ") + d.name +
+            "() called, but Debugger not supported in Core library"};
+        EXPECT_EQ(g_config_log, said);
+    }
+    g_config_log.clear();
+    DebuggerCallback(1, 2);
+    EXPECT_EQ(DebuggerCallbacksAreSet(), 0);
+    EXPECT_TRUE(g_config_log.empty());
+
+    EXPECT_EQ(VidExt_InFullscreenMode(), 1);
+    EXPECT_EQ(VidExt_VideoRunning(), 0);
+    int modes = 5;
+    for (kv64p_error e : {VidExt_Init(), VidExt_Quit(), VidExt_ListFullscreenModes(nullptr, &modes),
+                          VidExt_SetVideoMode(640, 480, 32, 3, 0), VidExt_SetCaption("x"),
+                          VidExt_ToggleFullScreen(), VidExt_ResizeWindow(640, 480),
+                          VidExt_GL_SetAttribute(1, 1), VidExt_GL_SwapBuffers()})
+        EXPECT_EQ(e, KV64ERR_SUCCESS);
+    EXPECT_EQ(modes, 5);
+
+    // A host's table, through the API once it has started.
+    static int marks[12];
+    kv64p_video_extension_functions whole{};
+    whole.Functions = 11;
+    void **f = &whole.VidExtFuncInit;
+    for (int i = 0; i < 12; ++i)
+        f[i] = &marks[i];
+    EXPECT_EQ(CoreOverrideVidExt(&whole), KV64ERR_NOT_INIT);
+    EXPECT_NE(video_extension_functions()->VidExtFuncInit, &marks[0]);
+    ASSERT_EQ(CoreStartup(0x20102, ".", nullptr, nullptr, config_log, nullptr, nullptr),
+              KV64ERR_SUCCESS);
+    EXPECT_EQ(CoreOverrideVidExt(&whole), KV64ERR_SUCCESS);
+    EXPECT_EQ(video_extension_functions()->VidExtFuncInit, &marks[0]);
+    EXPECT_EQ(video_extension_functions()->VidExtFuncGLGetDefaultFramebuffer, &marks[11]);
+    kv64p_video_extension_functions short_table = whole;
+    short_table.Functions = 10;
+    short_table.VidExtFuncInit = nullptr;
+    EXPECT_EQ(CoreOverrideVidExt(&short_table), KV64ERR_INPUT_INVALID);
+    EXPECT_EQ(video_extension_functions()->VidExtFuncInit, &marks[0]) << "a refusal keeps it";
+    EXPECT_EQ(CoreOverrideVidExt(nullptr), KV64ERR_INPUT_ASSERT);
+    kv64p_video_extension_functions gap = whole;
+    gap.VidExtFuncSetCaption = nullptr;
+    EXPECT_EQ(CoreOverrideVidExt(&gap), KV64ERR_SUCCESS);
+    const kv64p_video_extension_functions *kept = video_extension_functions();
+    EXPECT_EQ(kept->Functions, 11u);
+    void *const *k = &kept->VidExtFuncInit;
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(k[i], nullptr) << "function " << i;
+    EXPECT_EQ(CoreShutdown(), KV64ERR_SUCCESS);
+    SetDebugCallback(nullptr, nullptr);
+}
+
+// A storage read to a size of its own: what the file holds, zeros past a short file with the
+// reader's error, the opener's error for a missing file; close frees what any of them left.
+TEST(CoreApi, FileStorageOfAGivenSize)
+{
+    const std::string dir = std::getenv("QV_TEST_HOME") ? std::getenv("QV_TEST_HOME") : "/tmp";
+    const std::string path = dir + "/storage_" + std::to_string(getpid()) + ".bin";
+    {
+        std::FILE *out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite("0123456789", 1, 10, out);
+        std::fclose(out);
+    }
+    file_storage fs;
+    ASSERT_EQ(open_file_storage(&fs, 4, path.c_str()), file_ok);
+    EXPECT_EQ(fs.size, 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(fs.data), 4), "0123");
+    EXPECT_STREQ(fs.filename, path.c_str());
+    EXPECT_EQ(file_storage_data(&fs), fs.data);
+    close_file_storage(&fs);
+    EXPECT_EQ(fs.data, nullptr);
+
+    EXPECT_EQ(open_file_storage(&fs, 16, path.c_str()), file_read_error);
+    ASSERT_NE(fs.data, nullptr);
+    EXPECT_EQ(file_storage_size(&fs), 16u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(fs.data), 10), "0123456789");
+    EXPECT_EQ(fs.data[15], 0);
+    close_file_storage(&fs);
+
+    EXPECT_EQ(open_file_storage(&fs, 8, (path + ".none").c_str()), file_open_error);
+    close_file_storage(&fs);
+    std::remove(path.c_str());
+
+    // The development-kit disk record reads the storage and writes nothing.
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    file_storage disk{bytes, sizeof(bytes), nullptr};
+    EXPECT_EQ(g_ifile_storage_dd_sdk_dump.data(&disk), bytes);
+    EXPECT_EQ(g_ifile_storage_dd_sdk_dump.size(&disk), 4u);
+    ASSERT_NE(g_ifile_storage_dd_sdk_dump.save, nullptr);
+    g_ifile_storage_dd_sdk_dump.save(&disk);
+}
+
+namespace
+{
+uint32_t g_seen_dacrate, g_seen_address, g_seen_length;
+int g_seen_system = -1;
+ai_controller *g_watched_ai = nullptr;
+} // namespace
+
+// The audio plug-in reads a format change and a block from the AI's registers while it is told of
+// them; the registers then hold what the game left there again. A block outside RDRAM is dropped.
+TEST(BackEnds, AudioPluginBridgeLendsTheAisRegisters)
+{
+    std::vector<uint32_t> dram(0x1000, 0);
+    rdram ram{};
+    ram.dram = dram.data();
+    ram.dram_size = dram.size() * 4;
+    ri_controller ri{};
+    ri.rdram = &ram;
+    vi_controller vi{};
+    vi.clock = vi_clock_from_tv_standard(0);
+    ai_controller ai{};
+    ai.ri = &ri;
+    ai.vi = &vi;
+    ai.regs[AI_DACRATE_REG] = 111;
+    ai.regs[AI_DRAM_ADDR_REG] = 222;
+    ai.regs[AI_LEN_REG] = 333;
+    g_watched_ai = &ai;
+
+    const audio_plugin_functions saved = audio;
+    audio.aiDacrateChanged = [](int system)
+    {
+        g_seen_system = system;
+        g_seen_dacrate = g_watched_ai->regs[AI_DACRATE_REG];
+    };
+    audio.aiLenChanged = []
+    {
+        g_seen_address = g_watched_ai->regs[AI_DRAM_ADDR_REG];
+        g_seen_length = g_watched_ai->regs[AI_LEN_REG];
+    };
+    const int system = ROM_PARAMS.systemtype;
+    ROM_PARAMS.systemtype = 1;
+
+    g_iaudio_out_backend_plugin_compat.set_format(&ai, 32000, 16);
+    EXPECT_EQ(g_seen_dacrate, vi.clock / 32000 - 1);
+    EXPECT_EQ(g_seen_system, 1);
+    EXPECT_EQ(ai.regs[AI_DACRATE_REG], 111u);
+
+    const uint8_t *base = reinterpret_cast<const uint8_t *>(dram.data());
+    g_iaudio_out_backend_plugin_compat.push_samples(&ai, base + 0x800, 0x400);
+    EXPECT_EQ(g_seen_address, 0x800u);
+    EXPECT_EQ(g_seen_length, 0x400u);
+    EXPECT_EQ(ai.regs[AI_DRAM_ADDR_REG], 222u);
+    EXPECT_EQ(ai.regs[AI_LEN_REG], 333u);
+
+    g_seen_length = 0;
+    g_iaudio_out_backend_plugin_compat.push_samples(&ai, base + 0x3C00, 0x800);
+    g_iaudio_out_backend_plugin_compat.push_samples(&ai, &ai, 4);
+    EXPECT_EQ(g_seen_length, 0u) << "a block past the end of RDRAM is not handed on";
+
+    ROM_PARAMS.systemtype = system;
+    audio = saved;
+    g_watched_ai = nullptr;
+}
+
+// The input plug-in's start reads all buttons in one call where the frontend offers that, and its
+// shutdown goes back to one call a button.
+TEST(BackEnds, InputPluginStartupTakesButtonMasks)
+{
+    static int button_calls, mask_calls;
+    static bool offer_masks;
+    input_cb = [](unsigned, unsigned device, unsigned, unsigned id) -> int16_t
+    {
+        if (device != VEXA_DEVICE_JOYPAD)
+        {
+            return 0;
+        }
+        if (id == VEXA_DEVICE_ID_JOYPAD_MASK)
+        {
+            ++mask_calls;
+            return 1 << 3; // Start
+        }
+        ++button_calls;
+        return id == 3;
+    };
+    environ_cb = [](unsigned cmd, void *data) -> bool
+    {
+        if (cmd == VEXA_ENVIRONMENT_GET_INPUT_BITMASKS)
+        {
+            return offer_masks;
+        }
+        return environment(cmd, data);
+    };
+    backends_set_frontend(kolvinar_glue_backends_frontend());
+    BUTTONS keys;
+    for (bool offered : {true, false})
+    {
+        offer_masks = offered;
+        button_calls = mask_calls = 0;
+        EXPECT_EQ(inputPluginStartup(nullptr, nullptr, nullptr), KV64ERR_SUCCESS);
+        inputGetKeys_default(0, &keys);
+        EXPECT_TRUE(keys.START_BUTTON) << offered;
+        EXPECT_EQ(mask_calls, offered ? 1 : 0);
+        EXPECT_EQ(button_calls, offered ? 0 : 16);
+    }
+    offer_masks = true;
+    inputPluginStartup(nullptr, nullptr, nullptr);
+    EXPECT_EQ(inputPluginShutdown(), KV64ERR_SUCCESS);
+    button_calls = mask_calls = 0;
+    inputGetKeys_default(0, &keys);
+    EXPECT_EQ(mask_calls, 0);
+    EXPECT_EQ(button_calls, 16);
+
+    backends_set_frontend(nullptr);
+    environ_cb = nullptr;
+    input_cb = nullptr;
 }

@@ -29,6 +29,8 @@ int DebuggerCallbacksAreSet(void)
     return 0;
 }
 
+void DebuggerCallback(int, unsigned int) {}
+
 kv64p_error DebugSetCoreCompare(void (*compare)(unsigned int), void (*data_sync)(int, void *))
 {
     compare_cb = compare;
@@ -126,10 +128,50 @@ int DebugGetState(int)
     return 0;
 }
 
+void *DebugMemGetRecompInfo(int, uint32_t, int)
+{
+    unsupported("DebugMemGetRecompInfo");
+    return nullptr;
+}
+
+int DebugMemGetMemInfo(int, uint32_t)
+{
+    unsupported("DebugMemGetMemInfo");
+    return 0;
+}
+
+uint64_t DebugMemRead64(uint32_t)
+{
+    unsupported("DebugMemRead64");
+    return 0;
+}
+
 uint32_t DebugMemRead32(uint32_t)
 {
     unsupported("DebugMemRead32");
     return 0;
+}
+
+uint16_t DebugMemRead16(uint32_t)
+{
+    unsupported("DebugMemRead16");
+    return 0;
+}
+
+uint8_t DebugMemRead8(uint32_t)
+{
+    unsupported("DebugMemRead8");
+    return 0;
+}
+
+void DebugDecodeOp(uint32_t, char *, char *, int)
+{
+    unsupported("DebugDecodeOp");
+}
+
+void DebugMemWrite64(uint32_t, uint64_t)
+{
+    unsupported("DebugMemWrite64");
 }
 
 void DebugMemWrite32(uint32_t, uint32_t)
@@ -137,9 +179,30 @@ void DebugMemWrite32(uint32_t, uint32_t)
     unsupported("DebugMemWrite32");
 }
 
+void DebugMemWrite16(uint32_t, uint16_t)
+{
+    unsupported("DebugMemWrite16");
+}
+
+void DebugMemWrite8(uint32_t, uint8_t)
+{
+    unsupported("DebugMemWrite8");
+}
+
+void DebugBreakpointTriggeredBy(uint32_t *, uint32_t *)
+{
+    unsupported("DebugBreakpointTriggeredBy");
+}
+
 int DebugBreakpointLookup(uint32_t, uint32_t, uint32_t)
 {
     unsupported("DebugBreakpointLookup");
+    return -1;
+}
+
+int DebugBreakpointCommand(int, unsigned int, void *)
+{
+    unsupported("DebugBreakpointCommand");
     return -1;
 }
 
@@ -169,9 +232,44 @@ kv64p_error VidExt_Quit(void)
     return KV64ERR_SUCCESS;
 }
 
+kv64p_error VidExt_ListFullscreenModes(void *, int *)
+{
+    return KV64ERR_SUCCESS;
+}
+
+kv64p_error VidExt_SetVideoMode(int, int, int, int, int)
+{
+    return KV64ERR_SUCCESS;
+}
+
+kv64p_error VidExt_SetCaption(const char *)
+{
+    return KV64ERR_SUCCESS;
+}
+
+kv64p_error VidExt_ToggleFullScreen(void)
+{
+    return KV64ERR_SUCCESS;
+}
+
+kv64p_error VidExt_ResizeWindow(int, int)
+{
+    return KV64ERR_SUCCESS;
+}
+
+kv64p_error VidExt_GL_SetAttribute(int, int)
+{
+    return KV64ERR_SUCCESS;
+}
+
 kv64p_error VidExt_GL_SwapBuffers(void)
 {
     return KV64ERR_SUCCESS;
+}
+
+const kv64p_video_extension_functions *video_extension_functions(void)
+{
+    return &l_ExternalVideoFuncTable;
 }
 
 kv64p_error OverrideVideoFunctions(const kv64p_video_extension_functions *functions)

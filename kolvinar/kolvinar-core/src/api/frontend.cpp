@@ -6,6 +6,7 @@
 
 #include "api/callbacks.h"
 #include "api/config.h"
+#include "api/debugger.h"
 #include "device/memory/memory.h"
 #include "main/cheat.h"
 #include "main/main.h"
@@ -74,6 +75,15 @@ kv64p_error CoreAttachPlugin(kv64p_plugin_type, void *)
 kv64p_error CoreDetachPlugin(kv64p_plugin_type)
 {
     return KV64ERR_UNSUPPORTED;
+}
+
+kv64p_error CoreOverrideVidExt(const kv64p_video_extension_functions *functions)
+{
+    if (!l_CoreInit)
+    {
+        return KV64ERR_NOT_INIT;
+    }
+    return OverrideVideoFunctions(functions);
 }
 
 static kv64p_error needs_running(void)

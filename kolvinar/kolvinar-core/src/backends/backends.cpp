@@ -24,6 +24,28 @@ const storage_backend_interface g_ifile_storage_ro = {file_storage_data, file_st
                                                       nullptr};
 const storage_backend_interface g_isubfile_storage = {file_storage_data, file_storage_size,
                                                       file_storage_save};
+// A development-kit disk dump, held in the MAME layout once loaded. The machine saves every loaded
+// disk through the host's disk storage (main/host.h), which writes it beside the image, so this
+// record is installed by nothing.
+const storage_backend_interface g_ifile_storage_dd_sdk_dump = {file_storage_data, file_storage_size,
+                                                               file_storage_save};
+
+int open_file_storage(file_storage *fstorage, size_t size, const char *filename)
+{
+    std::memset(fstorage, 0, sizeof(*fstorage));
+    uint8_t *data = static_cast<uint8_t *>(std::calloc(size > 0 ? size : 1, 1));
+    char *name = strdup(filename);
+    if (data == nullptr || name == nullptr)
+    {
+        std::free(data);
+        std::free(name);
+        return -1;
+    }
+    fstorage->data = data;
+    fstorage->size = size;
+    fstorage->filename = name;
+    return read_from_file(filename, data, size);
+}
 
 int open_rom_file_storage(file_storage *fstorage, const char *filename, size_t required_size)
 {

@@ -63,6 +63,10 @@ extern const storage_backend_interface g_isubfile_storage;
 extern const storage_backend_interface g_ifile_storage_dd_sdk_dump;
 extern const clock_backend_interface g_iclock_ctime_plus_delta;
 
+// A buffer of size bytes (zeroed) filled from the start of the file; 0 when all size bytes were
+// read, -1 when the buffer could not be had, else the reader's error (file_status_t, main/util.h).
+// The buffer and a copy of the name stay in the record either way, for close_file_storage.
+int open_file_storage(file_storage *fstorage, size_t size, const char *filename);
 // Reads the whole file into a new storage buffer; 0 on success. With required_size, only a file of
 // that size is read.
 int open_rom_file_storage(file_storage *fstorage, const char *filename, size_t required_size = 0);
