@@ -277,6 +277,52 @@ TEST_F(CbsTexts, SublabelsByTypeAndLabelId)
     EXPECT_EQ(menu_entry_bind_sublabel(nullptr, nullptr, "x", 0, 0), -1);
 }
 
+// The wording of the help lines the mixer's actions, the thumbnail choices and the managers show,
+// as the player reads it in English.
+TEST_F(CbsTexts, SublabelWordingInEnglish)
+{
+    struct
+    {
+        const char *label;
+        uint32_t id;
+        unsigned type;
+        const char *text;
+    } const cases[] = {
+        {"x", 0, 1500,
+         "Will start playback of the audio stream. Once finished, it will remove the current "
+         "audio stream from memory."},
+        {"x", 0, 1510,
+         "Will start playback of the audio stream. Once finished, it will loop and play the track "
+         "again from the beginning."},
+        {"x", 0, 1531,
+         "Will start playback of the audio stream. Once finished, it will jump to the next audio "
+         "stream in sequential order and repeat this behavior. Useful as an album playback mode."},
+        {"x", 0, 1468,
+         "This will stop playback of the audio stream and remove it entirely from memory."},
+        {"x", 0, 1447,
+         "This will stop playback of the audio stream, but not remove it from memory. It can be "
+         "started again by selecting 'Play'."},
+        {"x", 0, 1572, "Adjust the volume of the audio stream."},
+        {"audio_add_to_mixer_and_collection", 352, 0,
+         "Add this audio track to an available audio stream slot.\nIf no slots are currently "
+         "available, it will be ignored."},
+        {"audio_add_to_mixer_and_collection_and_play", 355, 0,
+         "Add this audio track to an available audio stream slot and play it.\nIf no slots are "
+         "currently available, it will be ignored."},
+        {"thumbnails", 1554, 0, "Type of thumbnail to display."},
+        {"left thumbnails", 1563, 0, "Type of thumbnail to display at the left."},
+        {"vev_menu_color_theme", 1617, 0, "Select a different background color gradient theme."},
+        {"menu_throttle_framerate", 1887, 0,
+         "Makes sure the framerate is capped while inside the menu."},
+        {"database_manager_list", 3693, 0, "View databases."},
+        {"cursor_manager_list", 3694, 0, "View previous searches."},
+        {"resume", 4034, 0, "Resume the currently running content and leave the Quick Menu."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(view(add(nullptr, c.label, c.id, c.type)).sublabel, c.text)
+            << c.label << " " << c.id << " " << c.type;
+}
+
 TEST_F(CbsTexts, ThumbnailHelpFollowsTheDriverTheEntryWasAppendedUnder)
 {
     struct
