@@ -65,6 +65,7 @@ struct cheevos_load_task_t
     char stored_token[CHEEVOS_TOKEN_SIZE];
     bool login_sent;
     bool start_active;
+    bool verbose; // "cheevos_verbose_enable": the log-in is shown
     char user_agent[256];
     std::string base;
     std::string image_base;
@@ -262,7 +263,7 @@ int login_step(cheevos_load_task_t *t)
     {
         if (!t->user[0])
         {
-            message("Missing achievements account information.", 300);
+            message("Missing DedozAchievements account information.", 300);
             message("Please fill in your account information in Settings.", 300);
             log_error("[ACHIEVEMENTS]: login info not informed\n");
             return -1;
@@ -291,7 +292,7 @@ int login_step(cheevos_load_task_t *t)
         return 0;
     if (!response)
     {
-        message("Achievements: Error contacting server.", 300);
+        message("DedozAchievements: Error contacting server.", 300);
         log_error("[ACHIEVEMENTS]: error getting user token\n");
         return -1;
     }
@@ -312,7 +313,7 @@ int login_step(cheevos_load_task_t *t)
     {
         memset(token, 0, sizeof(token));
         char msg[256];
-        snprintf(msg, sizeof(msg), "Achievements: %s", has_error ? error : "login refused");
+        snprintf(msg, sizeof(msg), "DedozAchievements: %s", has_error ? error : "login refused");
         message(msg, 300);
         log_error("[ACHIEVEMENTS]: login error: %s\n", has_error ? error
                                                        : too_long
@@ -322,6 +323,12 @@ int login_step(cheevos_load_task_t *t)
         mailbox().token_refused = true;
         mailbox_pending = 1;
         return -1;
+    }
+    if (t->verbose)
+    {
+        char msg[256];
+        snprintf(msg, sizeof(msg), "DedozAchievements: Logged in as \"%s\".", t->user);
+        message(msg, 120);
     }
     log_info("[ACHIEVEMENTS]: logged in successfully\n");
     snprintf(t->token, sizeof(t->token), "%s", token);
@@ -424,7 +431,7 @@ bool load_run(cheevos_load_task_t *t)
             {
                 if (t->gameid_unanswered)
                 {
-                    message("Achievements: Error contacting server.", 300);
+                    message("DedozAchievements: Error contacting server.", 300);
                     log_error(
                         "[ACHIEVEMENTS]: could not identify the game: the server did not answer\n");
                 }
@@ -583,7 +590,7 @@ void load_task_handler(queued_task *task)
     if (!cancelled && t && !load_run(t) && !t->certificate_refused)
         return;
     if (!cancelled && t && t->certificate_refused)
-        message("Achievements: the server's certificate was refused.", 300);
+        message("DedozAchievements: the server's certificate was refused.", 300);
     log_info("[ACHIEVEMENTS]: %s\n", cancelled ? "Load task cancelled" : "Load task finished");
     if (t)
         load_task_free(t);
@@ -617,13 +624,13 @@ bool cheevos_load(const vexa_game_info *info)
     if (!base[0])
     {
         log_warn("[ACHIEVEMENTS]: no achievements service address is set\n");
-        message("Achievements: no service address is set.", 300);
+        message("DedozAchievements: no service address is set.", 300);
         return false;
     }
     if (!cheevos_endpoint_allows_secret(base))
     {
         log_error("[ACHIEVEMENTS]: the achievements service address must be https\n");
-        message("Achievements: the service address must be https.", 300);
+        message("DedozAchievements: the service address must be https.", 300);
         return false;
     }
     cheevos_load_task_t *t = new (std::nothrow) cheevos_load_task_t();
@@ -635,6 +642,7 @@ bool cheevos_load(const vexa_game_info *info)
     snprintf(t->token, sizeof(t->token), "%s", state->token);
     snprintf(t->stored_token, sizeof(t->stored_token), "%s", settings->arrays.cheevos_token);
     t->start_active = settings->bools.cheevos_start_active;
+    t->verbose = settings->bools.cheevos_verbose_enable;
     cheevos_get_user_agent(t->user_agent, sizeof(t->user_agent));
     t->base = base;
     t->image_base = settings->arrays.cheevos_image_url;

@@ -516,8 +516,8 @@ TEST_F(Integration, ALoadWithoutAUsableServiceAddressSaysWhy)
         const char *shown;
     };
     const Case cases[] = {
-        {"", "Achievements: no service address is set."},
-        {"http://svc.example/", "Achievements: the service address must be https."},
+        {"", "DedozAchievements: no service address is set."},
+        {"http://svc.example/", "DedozAchievements: the service address must be https."},
     };
     settings_t *s = host_settings();
     const char rom[] = "ROM";
@@ -764,7 +764,8 @@ TEST_F(Integration, AnUnansweredGameLookupIsSaidOnScreen)
     message_queue_entry entry;
     while (message_queue_extract(osd_msg_queue_get(), &entry))
         shown += std::string(entry.msg) + "\n";
-    EXPECT_NE(shown.find("Achievements: Error contacting server.\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("DedozAchievements: Error contacting server.\n"), std::string::npos)
+        << shown;
     task_queue_shutdown(0, nullptr);
     osd_msg_queue_deinit();
     stop = true;
@@ -958,6 +959,48 @@ TEST_F(Integration, ARefusedRequestIsNotRetried)
     }
 }
 
+// The log-in's messages name the service: a player without an account is told what to fill in,
+// and with "cheevos_verbose_enable" a log-in shows whom it logged in.
+TEST_F(Integration, TheLogInIsShownUnderTheServicesName)
+{
+    std::string rom_bytes(4000, 'l');
+    std::string rom = write_home_file("game7.n64", rom_bytes);
+    std::string patch = write_home_file("patch7.json", kPatch);
+    settings_t *s = host_settings();
+    const std::string logged_in = "DedozAchievements: Logged in as \"player\".\n";
+    for (bool verbose : {false, true})
+    {
+        SCOPED_TRACE(verbose ? "verbose" : "quiet");
+        FakeService service(rom, patch);
+        ASSERT_GT(service.port, 0);
+        s->bools.cheevos_verbose_enable = verbose;
+        load_as_player("http://127.0.0.1:" + std::to_string(service.port) + "/", rom, rom_bytes);
+        EXPECT_TRUE(cs->loaded);
+        std::string shown = take_shown();
+        EXPECT_EQ(shown.find(logged_in) != std::string::npos, verbose) << shown;
+        end_player_load();
+    }
+    s->bools.cheevos_verbose_enable = false;
+
+    FakeService service(rom, patch);
+    ASSERT_GT(service.port, 0);
+    snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url),
+             "http://127.0.0.1:%d/", service.port);
+    s->arrays.cheevos_username[0] = 0;
+    cs->token[0] = 0;
+    osd_msg_queue_init();
+    task_queue_set_threaded(false);
+    task_queue_init(false, nullptr);
+    vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
+    ASSERT_TRUE(cheevos_load(&info));
+    run_load();
+    EXPECT_FALSE(cs->loaded);
+    EXPECT_NE(take_shown().find("Missing DedozAchievements account information.\n"
+                                "Please fill in your account information in Settings.\n"),
+              std::string::npos);
+    end_player_load();
+}
+
 // Over TLS, a server whose certificate is refused is asked once: the load ends at once and says
 // why on screen, without the retries and their delays, and sends nothing more. Once the
 // certificate is trusted the same server loads the game.
@@ -985,7 +1028,7 @@ TEST_F(Integration, ARefusedCertificateEndsTheLoadAtOnce)
         EXPECT_EQ(cs->loaded, c.loaded);
         std::vector<std::string> seen = service.requests();
         std::string shown = take_shown();
-        const std::string refused = "Achievements: the server's certificate was refused.\n";
+        const std::string refused = "DedozAchievements: the server's certificate was refused.\n";
         if (c.loaded)
         {
             EXPECT_EQ(shown.find(refused), std::string::npos) << shown;
