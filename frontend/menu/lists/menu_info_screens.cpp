@@ -197,7 +197,7 @@ int menu_list_parse_system_info(file_list *list)
 {
     lines l{list, MSG_ID_KEY_SYSTEM_INFO_ENTRY};
     const size_t bound = 8192;
-    l.pair("Build Date", __DATE__, bound);
+    l.pair(msg_text_get(MSG_ID_BUILD_DATE), __DATE__, bound);
     char buf[1024] = "";
     frontend_get_build_info(2, buf, sizeof(buf));
     if (*buf)
@@ -207,7 +207,7 @@ int menu_list_parse_system_info(file_list *list)
     char model[255] = "";
     if (drv && drv->get_cpu_model_name)
         drv->get_cpu_model_name(model, sizeof(model));
-    l.pair("CPU Model", *model ? model : "N/A", 255);
+    l.pair(msg_text_get(MSG_ID_CPU_MODEL), *model ? model : "N/A", 255);
     char features[255] = "";
     frontend_get_build_info(1, features, sizeof(features));
     l.pair("CPU Features", features, 255);
@@ -270,12 +270,12 @@ int menu_list_parse_system_info(file_list *list)
     const video_context_driver_t *ctx = video_context_driver_get_ptr();
     l.pair("Video Context Driver", ctx && ctx->ident ? ctx->ident : "N/A", bound);
 
+    l.pair(msg_text_get(MSG_ID_VANTRICDB_SUPPORT), "Yes", 255);
     static const struct
     {
         const char *text;
         bool yes;
-    } k_features[] = {{"VantricDB Support", true},
-                      {"Overlay Support", true},
+    } k_features[] = {{"Overlay Support", true},
                       {"Command Interface Support", true},
                       {"Network Command Interface Support", true},
                       {"Network Controller Support", false},

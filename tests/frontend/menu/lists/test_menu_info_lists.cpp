@@ -94,6 +94,23 @@ TEST_F(InfoLists, SystemInformationCountsTheProcessorsAndListsTheFeatures)
     EXPECT_EQ(p.front().rfind("Build Date: ", 0), 0u);
     EXPECT_EQ(p.back(), "libusb Support: No");
     EXPECT_NE(std::find(p.begin(), p.end(), "XAudio2 Support: Yes"), p.end());
+
+    // The labels the catalogue has are shown in the language chosen.
+    uint32_t *language = msg_language_get_ptr();
+    const uint32_t saved_language = *language;
+    *language = MSG_LANGUAGE_GERMAN;
+    menu_entries_request(MENU_ENTRIES_LIST_DEINIT, entries());
+    menu_list_parse_system_info(entries());
+    *language = saved_language;
+    p = paths();
+    auto starts = [&p](const std::string &head)
+    {
+        return std::any_of(p.begin(), p.end(),
+                           [&](const std::string &l) { return !l.rfind(head, 0); });
+    };
+    EXPECT_EQ(p.front().rfind("Erstellungsdatum: ", 0), 0u) << p.front();
+    EXPECT_TRUE(starts("CPU-Modell: "));
+    EXPECT_NE(std::find(p.begin(), p.end(), "VantricDB-Unterstützung: Yes"), p.end());
 }
 
 // The screens the Information list opens are built by the list builder (the menu opens them
