@@ -407,6 +407,17 @@ void ziva_refresh_thumbnail_image(void *data, unsigned i);
 int ziva_icon_for_type(unsigned type);
 int ziva_icon_for_label(const char *label, unsigned type);
 unsigned ziva_value_kind(const ziva_handle_t *zv, const menu_entry_t *entry);
+// A value drawn as text in the plain view, beside a label of label_width pixels: the text (cut or
+// scrolled by the ticker "menu_ticker_smooth" chooses), the x shift of its right edge while the
+// pixel ticker scrolls it, and the width it takes from the label.
+struct ziva_value_text_t
+{
+    char text[255];
+    float shift;
+    int width;
+};
+void ziva_value_text(ziva_font_t *f, const char *value, int label_width, int margin, bool selected,
+                     ziva_value_text_t *out);
 // True when a playlist file of this name gets an icon of its own.
 bool ziva_playlist_icon_wanted(const char *file_name);
 void ziva_playlist_icons_build(ziva_handle_t *zv);

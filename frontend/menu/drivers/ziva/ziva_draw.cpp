@@ -104,11 +104,16 @@ int text_width(ziva_font_t *f, const char *s)
 
 // The text cut to a field of field_px pixels; the selected text scrolls. With "menu_ticker_smooth"
 // (and smooth allowed) the pixel ticker is used and the x offset to draw the text at is returned;
-// the character ticker returns 0.
+// the character ticker returns 0. *scrolling (when given) tells whether the text scrolls this
+// frame, *width (when given) the pixel ticker's width of what it gives.
 int fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_px, bool selected,
-        bool smooth = true)
+        bool smooth = true, bool *scrolling = nullptr, unsigned *width = nullptr)
 {
     out[0] = '\0';
+    if (scrolling)
+        *scrolling = false;
+    if (width)
+        *width = 0;
     const int glyph = f->glyph_width > 0 ? f->glyph_width : 1;
     if (field_px <= 0 || !src)
         return 0;
@@ -116,14 +121,14 @@ int fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_p
     const int type = s ? (int)s->uints.menu_ticker_type : 0;
     if (smooth && s && s->bools.menu_ticker_smooth && f->font)
     {
-        unsigned width = 0, offset = 0;
+        unsigned shown = 0, offset = 0;
         ticker_smooth_info_t t{};
         t.idx = anim_get_ptr()->ticker_pixel_idx;
         t.src_str = src;
         t.spacer = SPACER;
         t.dst_str = out;
         t.dst_str_len = out_size;
-        t.dst_str_width = &width;
+        t.dst_str_width = &shown;
         t.x_offset = &offset;
         t.font = f->font;
         t.glyph_width = (unsigned)glyph;
@@ -131,7 +136,11 @@ int fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_p
         t.font_scale = 1.0f;
         t.type = type;
         t.selected = selected;
-        ticker_text_smooth(&t);
+        const bool moving = ticker_text_smooth(&t);
+        if (scrolling)
+            *scrolling = moving;
+        if (width)
+            *width = shown;
         return (int)offset;
     }
     const size_t chars = (size_t)(field_px / glyph);
@@ -146,7 +155,9 @@ int fit(ziva_font_t *f, char *out, size_t out_size, const char *src, int field_p
     t.len = chars;
     t.type = type;
     t.selected = selected;
-    ticker_text(&t);
+    const bool moving = ticker_text(&t);
+    if (scrolling)
+        *scrolling = moving;
     return 0;
 }
 
@@ -589,23 +600,12 @@ void draw_entry(const frame_ctx &c, file_list *list, size_t i, const ziva_node_t
         {
             case ZIVA_VALUE_TEXT:
             {
-                const int glyph = zv->font_list.glyph_width > 0 ? zv->font_list.glyph_width : 1;
-                int field = t / 2 - (int)margin;
-                size_t chars = field > 0 ? (size_t)(field / glyph) : 0;
-                chars = chars ? chars - 1 : 0;
-                const size_t len = std::strlen(entry.value);
-                if (chars > len)
-                    chars = len;
-                field = (int)(chars + 1) * glyph;
-                char value[255];
-                fit(&zv->font_list, value, sizeof(value), entry.value, (int)chars * glyph, selected,
-                    false);
-                const int shown = text_width(&zv->font_list, value);
-                if (shown < field && std::strcmp(value, entry.value) == 0)
-                    field = shown;
-                text(c, &zv->font_list, value, x0 + node->entry_width - (float)margin - (float)pad,
-                     baseline, list_colour, TEXT_ALIGN_RIGHT);
-                v = field;
+                ziva_value_text_t value;
+                ziva_value_text(&zv->font_list, entry.value, t, (int)margin, selected, &value);
+                text(c, &zv->font_list, value.text,
+                     x0 + node->entry_width - (float)margin - (float)pad + value.shift, baseline,
+                     list_colour, TEXT_ALIGN_RIGHT);
+                v = value.width;
                 break;
             }
             case ZIVA_VALUE_SWITCH_ON:
@@ -923,6 +923,41 @@ void draw_message_box(const frame_ctx &c, const char *message, float centre_y)
 }
 
 } // namespace
+
+void ziva_value_text(ziva_font_t *f, const char *value, int label_width, int margin, bool selected,
+                     ziva_value_text_t *out)
+{
+    out->text[0] = '\0';
+    out->shift = 0.0f;
+    int field = label_width / 2 - margin;
+    settings_t *s = host_settings();
+    if (s && s->bools.menu_ticker_smooth && f->font)
+    {
+        // The pixel ticker: while the text scrolls it fills the field from its left edge; a text
+        // that stands still takes only its own width.
+        bool scrolling = false;
+        unsigned shown = 0;
+        const int dx =
+            fit(f, out->text, sizeof(out->text), value, field, selected, true, &scrolling, &shown);
+        if (scrolling)
+            out->shift = (float)(dx + (int)shown - field);
+        out->width = scrolling ? field : (int)shown;
+        return;
+    }
+    // The character ticker: a whole number of glyphs, one glyph of room kept.
+    const int glyph = f->glyph_width > 0 ? f->glyph_width : 1;
+    size_t chars = field > 0 ? (size_t)(field / glyph) : 0;
+    chars = chars ? chars - 1 : 0;
+    const size_t len = value ? std::strlen(value) : 0;
+    if (chars > len)
+        chars = len;
+    field = (int)(chars + 1) * glyph;
+    fit(f, out->text, sizeof(out->text), value, (int)chars * glyph, selected, false);
+    const int shown = text_width(f, out->text);
+    if (shown < field && value && std::strcmp(out->text, value) == 0)
+        field = shown;
+    out->width = field;
+}
 
 unsigned ziva_battery_icon(unsigned percent, bool charging)
 {

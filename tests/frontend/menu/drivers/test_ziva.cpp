@@ -18,6 +18,9 @@
 #include "../settings/settings_test_support.h"
 #include "configuration/configuration.h"
 #include "content/thumbnail_path.h"
+#include "gfx/font_driver.h"
+#include "gfx/menu_animation.h"
+#include "gfx/menu_ticker.h"
 #include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
@@ -548,3 +551,54 @@ TEST_F(ZivaMainTab, OffersStartCoreOnlyForACoreThatRunsWithoutContent)
 }
 
 } // namespace
+
+namespace
+{
+int ten_px_wide(void *, const char *msg, size_t len, float)
+{
+    return (int)strnlen(msg, len) * 10;
+}
+const font_renderer_t ten_px_font = {nullptr, nullptr, nullptr,     "ten",  nullptr,
+                                     nullptr, nullptr, ten_px_wide, nullptr};
+} // namespace
+
+// A value text scrolls by pixels when "menu_ticker_smooth" is on, as the labels and titles do, and
+// by whole characters when it is off; a text that stands still takes only its own width.
+TEST_F(ZivaHandle, ValueTextsFollowTheChosenTicker)
+{
+    font_handle_t handle = {&ten_px_font, nullptr, 10.0f};
+    ziva_font_t font{};
+    font.font = &handle;
+    font.glyph_width = 10;
+    settings_t *s = host_settings();
+    s->uints.menu_ticker_type = TICKER_TYPE_BOUNCE;
+    anim_get_ptr()->ticker_idx = 0;
+    anim_get_ptr()->ticker_pixel_idx = 32 + 25; // 25 pixels into the bounce
+    const char *value = "ABCDEFGHIJKLMNOPQRST"; // 200 pixels beside a label of 200: field 80
+    ziva_value_text_t out;
+
+    s->bools.menu_ticker_smooth = true;
+    ziva_value_text(&font, value, 200, 20, true, &out);
+    // Two and a half letters scrolled away: "D" starts 5 pixels into the field, so the text's
+    // right edge lies 5 pixels left of the field's.
+    EXPECT_STREQ(out.text, "DEFGHIJ");
+    EXPECT_EQ(out.width, 80);
+    EXPECT_EQ(out.shift, -5.0f);
+    ziva_value_text(&font, value, 200, 20, false, &out);
+    EXPECT_STREQ(out.text, "ABCDE...");
+    EXPECT_EQ(out.width, 80);
+    EXPECT_EQ(out.shift, 0.0f);
+    ziva_value_text(&font, "720p", 200, 20, true, &out);
+    EXPECT_STREQ(out.text, "720p");
+    EXPECT_EQ(out.width, 40);
+    EXPECT_EQ(out.shift, 0.0f);
+
+    s->bools.menu_ticker_smooth = false;
+    ziva_value_text(&font, value, 200, 20, true, &out);
+    EXPECT_STREQ(out.text, "ABCDEFG"); // 80 / 10 - 1 letters, at the start of the character bounce
+    EXPECT_EQ(out.width, 80);
+    EXPECT_EQ(out.shift, 0.0f);
+    ziva_value_text(&font, "720p", 200, 20, true, &out);
+    EXPECT_EQ(out.width, 40);
+    anim_get_ptr()->ticker_pixel_idx = 0;
+}
