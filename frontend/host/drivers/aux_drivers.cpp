@@ -3,6 +3,7 @@
 
 #include "configuration/configuration.h"
 #include "host/drivers/drivers.h"
+#include "host/services/core_records.h"
 #include "host/services/osd_msg.h"
 
 #include <log/log.h>
@@ -39,6 +40,9 @@ const location_driver_t location_null = {nullptr, nullptr, nullptr, nullptr,
 const camera_driver_t camera_null = {camera_null_init, camera_null_free, camera_null_start,
                                      camera_null_stop, camera_null_poll, "null"};
 
+const wifi_driver_t wifi_null = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, "null"};
+
 struct aux_state
 {
     settings_t *settings;
@@ -47,6 +51,8 @@ struct aux_state
     const camera_driver_t *camera;
     void *camera_data;
     bool bluetooth_active;
+    const wifi_driver_t *wifi; // found by "wifi_driver" (request 6); null until then
+    void *wifi_data;
     bool wifi_active;
     bool wifi_allowed;
 };
@@ -68,6 +74,29 @@ const Driver *find_driver(const char *class_key, const char *class_name, const c
     return only;
 }
 
+// The camera, when the core asked for one: the device the settings name, the core's buffer kinds
+// and size (no setting overrides the size). The core hears of the start either way.
+void camera_init(settings_t *settings)
+{
+    core_env_state *env = core_env_get();
+    if (!env->camera_wanted || aux.camera_data)
+        return;
+    aux.camera =
+        find_driver("camera_driver", "camera driver", settings->arrays.camera_driver, &camera_null);
+    const char *device =
+        settings->arrays.camera_device[0] ? settings->arrays.camera_device : nullptr;
+    if (aux.camera->init)
+        aux.camera_data =
+            aux.camera->init(device, env->camera.caps, env->camera.width, env->camera.height);
+    if (!aux.camera_data)
+    {
+        log_error("Failed to initialize camera driver. Will continue without camera.\n");
+        env->camera_wanted = false;
+    }
+    if (env->camera.initialized)
+        env->camera.initialized();
+}
+
 } // namespace
 
 void aux_drivers_init(settings_t *settings, unsigned flags)
@@ -77,12 +106,9 @@ void aux_drivers_init(settings_t *settings, unsigned flags)
         aux.location = find_driver("location_driver", "location driver",
                                    settings->arrays.location_driver, &location_null);
     if (flags & DRIVER_FLAG_CAMERA)
-    {
-        aux.camera = find_driver("camera_driver", "camera driver", settings->arrays.camera_driver,
-                                 &camera_null);
-        if (!aux.camera_data && aux.camera->init)
-            aux.camera_data = aux.camera->init(nullptr, 0, 0, 0);
-    }
+        camera_init(settings);
+    if (flags & DRIVER_FLAG_WIFI)
+        wifi_driver_ctl(10);
 }
 
 void aux_drivers_uninit(unsigned flags)
@@ -93,12 +119,18 @@ void aux_drivers_uninit(unsigned flags)
             aux.location->free(aux.location_data);
         aux.location_data = nullptr;
     }
-    if ((flags & DRIVER_FLAG_CAMERA) && aux.camera)
+    if ((flags & DRIVER_FLAG_CAMERA) && aux.camera && aux.camera_data)
     {
-        if (aux.camera_data && aux.camera->free)
+        // The core hears of the end only while it is bound: an unloaded core's callbacks are gone.
+        const core_env_state *env = core_env_get();
+        if (env->camera_wanted && env->camera.deinitialized)
+            env->camera.deinitialized();
+        if (aux.camera->free)
             aux.camera->free(aux.camera_data);
         aux.camera_data = nullptr;
     }
+    if (flags & DRIVER_FLAG_WIFI)
+        wifi_driver_ctl(2);
 }
 
 bool location_driver_start(void)
@@ -174,13 +206,21 @@ bool bluetooth_driver_ctl(unsigned request)
     return false;
 }
 
-// The null Wi-Fi driver has no operations; only the active flag and start answer.
+// The Wi-Fi class: the driver "wifi_driver" names (the null driver, which has no operations, is the
+// only one) and its data while initialised.
 bool wifi_driver_ctl(unsigned request)
 {
     switch (request)
     {
         case 1:
             aux.wifi_active = false;
+            aux.wifi = nullptr;
+            aux.wifi_data = nullptr;
+            return false;
+        case 2:
+            if (aux.wifi_data && aux.wifi && aux.wifi->free)
+                aux.wifi->free(aux.wifi_data);
+            aux.wifi_data = nullptr;
             return false;
         case 3:
             aux.wifi_active = true;
@@ -190,25 +230,47 @@ bool wifi_driver_ctl(unsigned request)
             return false;
         case 5:
             return aux.wifi_active;
+        case 6:
+            aux.wifi =
+                find_driver("wifi_driver", "wifi driver",
+                            aux.settings ? aux.settings->arrays.wifi_driver : nullptr, &wifi_null);
+            return false;
+        case 8:
+            if (aux.wifi && aux.wifi->stop && aux.wifi_data)
+                aux.wifi->stop(aux.wifi_data);
+            return false;
         case 9:
-            // No driver data and no start operation exist, allowed or not.
+            return aux.wifi && aux.wifi_data && aux.wifi->start && aux.wifi_allowed &&
+                   aux.wifi->start(aux.wifi_data);
+        case 10:
+            if (aux.wifi_data)
+                return false;
+            wifi_driver_ctl(6);
+            if (!aux.wifi->init)
+                return false;
+            aux.wifi_data = aux.wifi->init();
+            if (aux.wifi_data)
+            {
+                if (aux.wifi->enable)
+                    aux.wifi->enable(aux.wifi_data,
+                                     aux.settings && aux.settings->bools.wifi_enabled);
+            }
+            else
+            {
+                log_error("Failed to initialize wifi driver. Will continue without wifi.\n");
+                wifi_driver_ctl(4);
+            }
             return false;
         default:
             return false;
     }
 }
 
-namespace
-{
-const wifi_driver_t wifi_null = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, "null"};
-} // namespace
-
 const wifi_driver_t *wifi_driver_get(void **data)
 {
     if (data)
-        *data = nullptr;
-    return &wifi_null;
+        *data = aux.wifi_data;
+    return aux.wifi ? aux.wifi : &wifi_null;
 }
 
 void wifi_driver_set_allowed(bool allowed)
