@@ -27,6 +27,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "menu/drivers/bitgui/bitgui.h"
+#include "menu/drivers/menu_icon_files.h"
 
 namespace fs = std::filesystem;
 
@@ -35,208 +36,12 @@ namespace
 
 const std::string assets = QV_ASSETS_DIR;
 
-// vev's icon table, by icon number.
-const std::vector<std::string> vev_icons = {
-    "quorvane.png",
-    "settings.png",
-    "history.png",
-    "favorites.png",
-    "musics.png",
-    "netplay.png",
-    "menu_room.png",
-    "menu_room_lan.png",
-    "menu_room_relay.png",
-    "images.png",
-    "setting.png",
-    "subsetting.png",
-    "arrow.png",
-    "run.png",
-    "close.png",
-    "resume.png",
-    "savestate.png",
-    "loadstate.png",
-    "undo.png",
-    "core-infos.png",
-    "bluetooth.png",
-    "wifi.png",
-    "core-options.png",
-    "core-input-remapping-options.png",
-    "core-cheat-options.png",
-    "core-disk-options.png",
-    "core-shader-options.png",
-    "achievement-list.png",
-    "screenshot.png",
-    "reload.png",
-    "rename.png",
-    "file.png",
-    "folder.png",
-    "zip.png",
-    "favorites-content.png",
-    "add-favorite.png",
-    "music.png",
-    "image.png",
-    "movie.png",
-    "core.png",
-    "database.png",
-    "cursor.png",
-    "on.png",
-    "off.png",
-    "clock.png",
-    "battery-full.png",
-    "battery-charging.png",
-    "battery-80.png",
-    "battery-60.png",
-    "battery-40.png",
-    "battery-20.png",
-    "pointer.png",
-    "add.png",
-    "key.png",
-    "key-hover.png",
-    "dialog-slice.png",
-    "menu_achievements.png",
-    "menu_audio.png",
-    "menu_exit.png",
-    "menu_frameskip.png",
-    "menu_info.png",
-    "menu_help.png",
-    "menu_network.png",
-    "menu_power.png",
-    "menu_saving.png",
-    "menu_updater.png",
-    "menu_video.png",
-    "menu_record.png",
-    "Vantric - Pad.png",
-    "menu_mixer.png",
-    "menu_log.png",
-    "menu_osd.png",
-    "menu_ui.png",
-    "menu_user.png",
-    "menu_privacy.png",
-    "menu_latency.png",
-    "menu_drivers.png",
-    "menu_playlist.png",
-    "menu_quickmenu.png",
-    "menu_rewind.png",
-    "menu_overlay.png",
-    "menu_override.png",
-    "menu_notifications.png",
-    "menu_stream.png",
-    "menu_shutdown.png",
-    "input_DPAD-U.png",
-    "input_DPAD-D.png",
-    "input_DPAD-L.png",
-    "input_DPAD-R.png",
-    "input_STCK-U.png",
-    "input_STCK-D.png",
-    "input_STCK-L.png",
-    "input_STCK-R.png",
-    "input_STCK-P.png",
-    "input_SELECT.png",
-    "input_START.png",
-    "input_BTN-U.png",
-    "input_BTN-D.png",
-    "input_BTN-L.png",
-    "input_BTN-R.png",
-    "input_LB.png",
-    "input_RB.png",
-    "input_LT.png",
-    "input_RT.png",
-    "input_ADC.png",
-    "input_BIND_ALL.png",
-    "input_MOUSE.png",
-    "input_LGUN.png",
-    "input_TURBO.png",
-    "menu_check.png",
-    "menu_add.png",
-    "menu_brightness.png",
-    "menu_pause.png",
-    "default.png",
-    "default-content.png",
-    "menu_apply_toggle.png",
-    "menu_apply_cog.png",
-    "disc.png",
-};
-
-// zuviv's icon table holds the names of vev's, less the two playlist defaults (in another order).
-const std::vector<std::string> zuviv_icons = []
+// The files a table of the menu drivers names (menu/drivers/menu_icon_files.h).
+template <typename Table>
+std::vector<std::string> names_of(const Table &table)
 {
-    std::vector<std::string> out;
-    for (const std::string &n : vev_icons)
-        if (n != "default.png" && n != "default-content.png")
-            out.push_back(n);
-    return out;
-}();
-
-// ziva's icon table, by icon number.
-const std::vector<std::string> ziva_icons = {
-    "pointer.png",
-    "back.png",
-    "switch_on.png",
-    "switch_off.png",
-    "switch_bg.png",
-    "main_tab_passive.png",
-    "playlists_tab_passive.png",
-    "settings_tab_passive.png",
-    "back_tab.png",
-    "resume_tab.png",
-    "key.png",
-    "key-hover.png",
-    "folder.png",
-    "parent_directory.png",
-    "image.png",
-    "archive.png",
-    "video.png",
-    "music.png",
-    "quit.png",
-    "help.png",
-    "history.png",
-    "information.png",
-    "add.png",
-    "settings.png",
-    "file.png",
-    "playlist.png",
-    "update.png",
-    "quickmenu.png",
-    "netplay.png",
-    "cores.png",
-    "shaders.png",
-    "controls.png",
-    "close.png",
-    "core_options.png",
-    "core_cheat_options.png",
-    "resume.png",
-    "restart.png",
-    "add_to_favorites.png",
-    "run.png",
-    "rename.png",
-    "database.png",
-    "add_to_mixer.png",
-    "scan.png",
-    "remove.png",
-    "start_core.png",
-    "load_state.png",
-    "save_state.png",
-    "undo_load_state.png",
-    "undo_save_state.png",
-    "state_slot.png",
-    "take_screenshot.png",
-    "configurations.png",
-    "load_content.png",
-    "disk.png",
-    "eject.png",
-    "menu_check.png",
-    "search.png",
-    "battery_critical.png",
-    "battery_20.png",
-    "battery_30.png",
-    "battery_50.png",
-    "battery_60.png",
-    "battery_80.png",
-    "battery_90.png",
-    "battery_100.png",
-    "battery_charging.png",
-    "switch_view.png",
-};
+    return std::vector<std::string>(table.begin(), table.end());
+}
 
 // The widgets' icons beyond vev's table, read from the vev monochrome theme.
 const std::vector<std::string> widget_extra_icons = {"menu_hourglass.png", "menu_volume_med.png",
@@ -298,10 +103,8 @@ struct face
 
 TEST(Assets, EveryIconTheMenusReadIsThereAsAnRgbaPicture)
 {
-    ASSERT_EQ(vev_icons.size(), 118u);
-    ASSERT_EQ(zuviv_icons.size(), 116u);
-    ASSERT_EQ(ziva_icons.size(), 67u);
-
+    const std::vector<std::string> vev_icons = names_of(vev_icon_files);
+    const std::vector<std::string> zuviv_icons = names_of(zuviv_icon_files);
     struct set
     {
         std::string dir;
@@ -322,11 +125,7 @@ TEST(Assets, EveryIconTheMenusReadIsThereAsAnRgbaPicture)
     sets.push_back({assets + "/zuviv/png", zuviv_icons, 128, 128});
     sets.push_back({assets + "/zuviv/png", {"quorvane.png"}, 128, 128});
     sets.push_back({assets + "/zuviv/png", {"cursor_border.png"}, 80, 80});
-    sets.push_back({assets + "/zuviv/png/sidebar",
-                    {"quorvane.png", "settings.png", "history.png", "favorites.png", "music.png",
-                     "video.png", "image.png", "netplay.png", "add.png"},
-                    128,
-                    128});
+    sets.push_back({assets + "/zuviv/png/sidebar", names_of(zuviv_tab_files), 128, 128});
     for (const char *theme : {"light", "dark", "nord", "gruvbox_dark", "boysenberry",
                               "hacking_the_kernel", "twilight_zone", "dracula"})
     {
@@ -334,7 +133,7 @@ TEST(Assets, EveryIconTheMenusReadIsThereAsAnRgbaPicture)
         sets.push_back(
             {assets + "/zuviv/png/" + theme, {"cursor_noborder.png", "cursor_static.png"}, 80, 80});
     }
-    sets.push_back({assets + "/ziva", ziva_icons, 128, 128});
+    sets.push_back({assets + "/ziva", names_of(ziva_icon_files), 128, 128});
     sets.push_back({assets + "/menu_widgets",
                     {"msg_queue_icon.png", "msg_queue_icon_outline.png", "msg_queue_icon_rect.png"},
                     128,

@@ -9,6 +9,7 @@
 #include <string/stdstring.h>
 
 #include "menu/drivers/menu_driver_paths.h"
+#include "menu/drivers/menu_icon_files.h"
 #include "menu/drivers/vev/vev.h"
 
 #include "cheevos/cheevos.h"
@@ -25,128 +26,11 @@
 
 #include <log/log.h>
 
-static const char *const kIconFiles[VEV_ICON_COUNT] = {"quorvane.png",
-                                                       "settings.png",
-                                                       "history.png",
-                                                       "favorites.png",
-                                                       "musics.png",
-                                                       "netplay.png",
-                                                       "menu_room.png",
-                                                       "menu_room_lan.png",
-                                                       "menu_room_relay.png",
-                                                       "images.png",
-                                                       "setting.png",
-                                                       "subsetting.png",
-                                                       "arrow.png",
-                                                       "run.png",
-                                                       "close.png",
-                                                       "resume.png",
-                                                       "savestate.png",
-                                                       "loadstate.png",
-                                                       "undo.png",
-                                                       "core-infos.png",
-                                                       "bluetooth.png",
-                                                       "wifi.png",
-                                                       "core-options.png",
-                                                       "core-input-remapping-options.png",
-                                                       "core-cheat-options.png",
-                                                       "core-disk-options.png",
-                                                       "core-shader-options.png",
-                                                       "achievement-list.png",
-                                                       "screenshot.png",
-                                                       "reload.png",
-                                                       "rename.png",
-                                                       "file.png",
-                                                       "folder.png",
-                                                       "zip.png",
-                                                       "favorites-content.png",
-                                                       "add-favorite.png",
-                                                       "music.png",
-                                                       "image.png",
-                                                       "movie.png",
-                                                       "core.png",
-                                                       "database.png",
-                                                       "cursor.png",
-                                                       "on.png",
-                                                       "off.png",
-                                                       "clock.png",
-                                                       "battery-full.png",
-                                                       "battery-charging.png",
-                                                       "battery-80.png",
-                                                       "battery-60.png",
-                                                       "battery-40.png",
-                                                       "battery-20.png",
-                                                       "pointer.png",
-                                                       "add.png",
-                                                       "key.png",
-                                                       "key-hover.png",
-                                                       "dialog-slice.png",
-                                                       "menu_achievements.png",
-                                                       "menu_audio.png",
-                                                       "menu_exit.png",
-                                                       "menu_frameskip.png",
-                                                       "menu_info.png",
-                                                       "menu_help.png",
-                                                       "menu_network.png",
-                                                       "menu_power.png",
-                                                       "menu_saving.png",
-                                                       "menu_updater.png",
-                                                       "menu_video.png",
-                                                       "menu_record.png",
-                                                       "Vantric - Pad.png",
-                                                       "menu_mixer.png",
-                                                       "menu_log.png",
-                                                       "menu_osd.png",
-                                                       "menu_ui.png",
-                                                       "menu_user.png",
-                                                       "menu_privacy.png",
-                                                       "menu_latency.png",
-                                                       "menu_drivers.png",
-                                                       "menu_playlist.png",
-                                                       "menu_quickmenu.png",
-                                                       "menu_rewind.png",
-                                                       "menu_overlay.png",
-                                                       "menu_override.png",
-                                                       "menu_notifications.png",
-                                                       "menu_stream.png",
-                                                       "menu_shutdown.png",
-                                                       "input_DPAD-U.png",
-                                                       "input_DPAD-D.png",
-                                                       "input_DPAD-L.png",
-                                                       "input_DPAD-R.png",
-                                                       "input_STCK-U.png",
-                                                       "input_STCK-D.png",
-                                                       "input_STCK-L.png",
-                                                       "input_STCK-R.png",
-                                                       "input_STCK-P.png",
-                                                       "input_SELECT.png",
-                                                       "input_START.png",
-                                                       "input_BTN-U.png",
-                                                       "input_BTN-D.png",
-                                                       "input_BTN-L.png",
-                                                       "input_BTN-R.png",
-                                                       "input_LB.png",
-                                                       "input_RB.png",
-                                                       "input_LT.png",
-                                                       "input_RT.png",
-                                                       "input_ADC.png",
-                                                       "input_BIND_ALL.png",
-                                                       "input_MOUSE.png",
-                                                       "input_LGUN.png",
-                                                       "input_TURBO.png",
-                                                       "menu_check.png",
-                                                       "menu_add.png",
-                                                       "menu_brightness.png",
-                                                       "menu_pause.png",
-                                                       "default.png",
-                                                       "default-content.png",
-                                                       "menu_apply_toggle.png",
-                                                       "menu_apply_cog.png",
-                                                       "disc.png"};
+static_assert(vev_icon_files.size() == VEV_ICON_COUNT, "one file for each of vev's icons");
 
 const char *vev_icon_file_name(unsigned icon)
 {
-    return icon < VEV_ICON_COUNT ? kIconFiles[icon] : nullptr;
+    return icon < VEV_ICON_COUNT ? vev_icon_files[icon] : nullptr;
 }
 
 const char *vev_icon_theme_name(void)
@@ -245,18 +129,20 @@ void vev_load_icons(vev_state_t *vev, const char *icon_dir)
     display_white_texture_init();
     for (unsigned i = 0; i < VEV_ICON_COUNT; i++)
     {
-        if (load_icon(icon_dir, kIconFiles[i], &vev->textures[i]))
+        if (load_icon(icon_dir, vev_icon_files[i], &vev->textures[i]))
             continue;
-        log_warn("[VEV] Asset missing: %s%s\n", icon_dir, kIconFiles[i]);
+        log_warn("[VEV] Asset missing: %s%s\n", icon_dir, vev_icon_files[i]);
         bool critical = false;
         if (i >= VEV_ICON_BATTERY_80 && i <= VEV_ICON_BATTERY_20)
-            critical = !load_icon(icon_dir, kIconFiles[VEV_ICON_BATTERY_FULL], &vev->textures[i]) &&
-                       !custom;
+            critical =
+                !load_icon(icon_dir, vev_icon_files[VEV_ICON_BATTERY_FULL], &vev->textures[i]) &&
+                !custom;
         else if (i >= VEV_ICON_KEY && i <= VEV_ICON_DIALOG_SLICE)
             continue;
         else
         {
-            bool fallback = load_icon(icon_dir, kIconFiles[VEV_ICON_SUBSETTING], &vev->textures[i]);
+            bool fallback =
+                load_icon(icon_dir, vev_icon_files[VEV_ICON_SUBSETTING], &vev->textures[i]);
             if (!fallback && !custom)
             {
                 osd_msg_push(msg_missing_assets(s ? s->paths.assets_directory : nullptr).c_str(), 1,

@@ -10,6 +10,7 @@
 
 #include "content/thumbnail.h"
 #include "gfx/menu_display.h"
+#include "menu/drivers/menu_icon_files.h"
 #include "menu/input/menu_input.h"
 #include "menu/menu_driver.h"
 
@@ -340,7 +341,6 @@ inline ziva_node_t *ziva_node_at(file_list *list, size_t i)
 {
     return list && i < list->size ? (ziva_node_t *)list->list[i].userdata : nullptr;
 }
-extern const char *const ziva_icon_files[ZIVA_ICON_COUNT];
 extern const ziva_theme_t ziva_themes[ZIVA_THEME_COUNT];
 
 // Themes: the record of an index (any index outside 0-21 gives theme 0), applying it to the

@@ -20,6 +20,7 @@
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "menu/drivers/menu_icon_files.h"
 #include "menu/drivers/vev/vev_shared.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"
@@ -27,9 +28,7 @@
 namespace
 {
 
-const char *const k_tab_files[ZUVIV_TAB_TEXTURES] = {"quorvane.png",  "settings.png", "history.png",
-                                                     "favorites.png", "music.png",    "video.png",
-                                                     "image.png",     "netplay.png",  "add.png"};
+static_assert(zuviv_tab_files.size() == ZUVIV_TAB_TEXTURES, "one file for each sidebar tab");
 
 unsigned user_language(void)
 {
@@ -445,12 +444,12 @@ void zuviv_context_reset(void *data, bool threaded)
         if (st->tab_tex[i])
             video_driver_texture_unload(&st->tab_tex[i]);
         st->tab_tex[i] = 0;
-        if (!display_load_texture_file(k_tab_files[i], st->sidebar_dir, &st->tab_tex[i], 2, nullptr,
-                                       nullptr))
+        if (!display_load_texture_file(zuviv_tab_files[i], st->sidebar_dir, &st->tab_tex[i], 2,
+                                       nullptr, nullptr))
         {
             st->tab_tex[i] = 0;
             st->assets_complete = false;
-            log_missing(st->sidebar_dir, k_tab_files[i]);
+            log_missing(st->sidebar_dir, zuviv_tab_files[i]);
         }
     }
     if (!zuviv_load_theme_textures(st))
