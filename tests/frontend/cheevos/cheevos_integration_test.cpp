@@ -559,15 +559,16 @@ void run_load()
     cheevos_do_frame();
 }
 
-// Logs "player" in with the password at the service address and runs the content's whole load,
-// with a fresh on-screen queue and the task queue's handlers on the main thread.
+// Logs "player" (or another user) in with the password at the service address and runs the
+// content's whole load, with a fresh on-screen queue and the task queue's handlers on the main
+// thread.
 void load_as_player(const std::string &address, const std::string &rom,
-                    const std::string &rom_bytes)
+                    const std::string &rom_bytes, const char *user = "player")
 {
     settings_t *s = host_settings();
     snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url), "%s",
              address.c_str());
-    strcpy(s->arrays.cheevos_username, "player");
+    snprintf(s->arrays.cheevos_username, sizeof(s->arrays.cheevos_username), "%s", user);
     strcpy(s->arrays.cheevos_password, "hunter2 secret");
     s->arrays.cheevos_token[0] = 0;
     cheevos_state_get()->token[0] = 0;
@@ -982,18 +983,10 @@ TEST_F(Integration, TheLogInIsShownUnderTheServicesName)
     }
     s->bools.cheevos_verbose_enable = false;
 
+    // No user name: what to fill in.
     FakeService service(rom, patch);
     ASSERT_GT(service.port, 0);
-    snprintf(s->arrays.cheevos_request_url, sizeof(s->arrays.cheevos_request_url),
-             "http://127.0.0.1:%d/", service.port);
-    s->arrays.cheevos_username[0] = 0;
-    cs->token[0] = 0;
-    osd_msg_queue_init();
-    task_queue_set_threaded(false);
-    task_queue_init(false, nullptr);
-    vexa_game_info info = {rom.c_str(), rom_bytes.data(), rom_bytes.size(), nullptr};
-    ASSERT_TRUE(cheevos_load(&info));
-    run_load();
+    load_as_player("http://127.0.0.1:" + std::to_string(service.port) + "/", rom, rom_bytes, "");
     EXPECT_FALSE(cs->loaded);
     EXPECT_NE(take_shown().find("Missing DedozAchievements account information.\n"
                                 "Please fill in your account information in Settings.\n"),

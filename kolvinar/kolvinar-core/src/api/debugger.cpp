@@ -122,95 +122,31 @@ void *DebugMemGetPointer(int kind)
     }
 }
 
-int DebugGetState(int)
-{
-    unsupported("DebugGetState");
-    return 0;
-}
-
-void *DebugMemGetRecompInfo(int, uint32_t, int)
-{
-    unsupported("DebugMemGetRecompInfo");
-    return nullptr;
-}
-
-int DebugMemGetMemInfo(int, uint32_t)
-{
-    unsupported("DebugMemGetMemInfo");
-    return 0;
-}
-
-uint64_t DebugMemRead64(uint32_t)
-{
-    unsupported("DebugMemRead64");
-    return 0;
-}
-
-uint32_t DebugMemRead32(uint32_t)
-{
-    unsupported("DebugMemRead32");
-    return 0;
-}
-
-uint16_t DebugMemRead16(uint32_t)
-{
-    unsupported("DebugMemRead16");
-    return 0;
-}
-
-uint8_t DebugMemRead8(uint32_t)
-{
-    unsupported("DebugMemRead8");
-    return 0;
-}
-
-void DebugDecodeOp(uint32_t, char *, char *, int)
-{
-    unsupported("DebugDecodeOp");
-}
-
-void DebugMemWrite64(uint32_t, uint64_t)
-{
-    unsupported("DebugMemWrite64");
-}
-
-void DebugMemWrite32(uint32_t, uint32_t)
-{
-    unsupported("DebugMemWrite32");
-}
-
-void DebugMemWrite16(uint32_t, uint16_t)
-{
-    unsupported("DebugMemWrite16");
-}
-
-void DebugMemWrite8(uint32_t, uint8_t)
-{
-    unsupported("DebugMemWrite8");
-}
-
-void DebugBreakpointTriggeredBy(uint32_t *, uint32_t *)
-{
-    unsupported("DebugBreakpointTriggeredBy");
-}
-
-int DebugBreakpointLookup(uint32_t, uint32_t, uint32_t)
-{
-    unsupported("DebugBreakpointLookup");
-    return -1;
-}
-
-int DebugBreakpointCommand(int, unsigned int, void *)
-{
-    unsupported("DebugBreakpointCommand");
-    return -1;
-}
-
-uint32_t DebugVirtualToPhysical(uint32_t address)
-{
-    unsupported("DebugVirtualToPhysical");
-    return address;
-}
+// The entry points of the debugger this core does not have, one row each: the function logs that
+// under its own name and gives its fixed answer ((void)0: none).
+#define NO_DEBUGGER(type, name, params, answer)                                                    \
+    type name params                                                                               \
+    {                                                                                              \
+        unsupported(#name);                                                                        \
+        return answer;                                                                             \
+    }
+NO_DEBUGGER(int, DebugGetState, (int), 0)
+NO_DEBUGGER(void *, DebugMemGetRecompInfo, (int, uint32_t, int), nullptr)
+NO_DEBUGGER(int, DebugMemGetMemInfo, (int, uint32_t), 0)
+NO_DEBUGGER(uint64_t, DebugMemRead64, (uint32_t), 0)
+NO_DEBUGGER(uint32_t, DebugMemRead32, (uint32_t), 0)
+NO_DEBUGGER(uint16_t, DebugMemRead16, (uint32_t), 0)
+NO_DEBUGGER(uint8_t, DebugMemRead8, (uint32_t), 0)
+NO_DEBUGGER(void, DebugDecodeOp, (uint32_t, char *, char *, int), (void)0)
+NO_DEBUGGER(void, DebugMemWrite64, (uint32_t, uint64_t), (void)0)
+NO_DEBUGGER(void, DebugMemWrite32, (uint32_t, uint32_t), (void)0)
+NO_DEBUGGER(void, DebugMemWrite16, (uint32_t, uint16_t), (void)0)
+NO_DEBUGGER(void, DebugMemWrite8, (uint32_t, uint8_t), (void)0)
+NO_DEBUGGER(void, DebugBreakpointTriggeredBy, (uint32_t *, uint32_t *), (void)0)
+NO_DEBUGGER(int, DebugBreakpointLookup, (uint32_t, uint32_t, uint32_t), -1)
+NO_DEBUGGER(int, DebugBreakpointCommand, (int, unsigned int, void *), -1)
+NO_DEBUGGER(uint32_t, DebugVirtualToPhysical, (uint32_t address), address)
+#undef NO_DEBUGGER
 
 int VidExt_InFullscreenMode(void)
 {
