@@ -321,6 +321,8 @@ TEST_F(CbsTexts, SublabelWordingInEnglish)
     for (const auto &c : cases)
         EXPECT_EQ(view(add(nullptr, c.label, c.id, c.type)).sublabel, c.text)
             << c.label << " " << c.id << " " << c.type;
+    // The local-network netplay scan, whose label key is a sentence, shows a short name.
+    EXPECT_STREQ(msg_text_get(1992), "Scan local network");
 }
 
 TEST_F(CbsTexts, ThumbnailHelpFollowsTheDriverTheEntryWasAppendedUnder)
