@@ -175,7 +175,7 @@ bool menu_list_build(unsigned kind, menu_list_info_t *info, settings_t *settings
         }
         return complete(info);
     }
-    // Kinds whose builder is not available yet.
+    // A kind that no builder claims (an unknown number) builds nothing.
     return false;
 }
 
