@@ -104,7 +104,10 @@ TEST(GLRules, CombineWordsDecode)
         {"one times env plus shade",
          oneCycle(6, 8, 5, 4),
          {{OpLoad, InputEnvironment, -1, -1}, {OpAdd, InputShade, -1, -1}}},
-        {"combined is zero in one cycle", oneCycle(0, 8, 4, 4), {{OpLoad, InputShade, -1, -1}}},
+        // The words' first cycle, all combined there, gives 0.
+        {"combined of a first cycle of 0 is zero in one cycle",
+         oneCycle(0, 8, 4, 4),
+         {{OpLoad, InputShade, -1, -1}}},
         {"raw C 16-31 is zero", oneCycle(1, 8, 20, 7), {{OpLoad, InputZero, -1, -1}}},
         {"raw A 8-15 is zero", oneCycle(12, 8, 4, 5), {{OpLoad, InputEnvironment, -1, -1}}},
         {"full form",
@@ -119,6 +122,25 @@ TEST(GLRules, CombineWordsDecode)
         Combiner_Decode(c.key, color, alpha);
         EXPECT_EQ(ops(color.stage[0]), c.expected) << c.name;
     }
+    // One cycle whose words set both cycles alike and read combined: the first stage is the
+    // words' first cycle (its combined input 0), the second reads its result, as C signed.
+    gDPCombine alike;
+    alike.mux = 0;
+    alike.saRGB0 = alike.saRGB1 = 1; // texel 0
+    alike.sbRGB0 = alike.sbRGB1 = 8; // 0
+    alike.mRGB0 = alike.mRGB1 = 7;   // combined alpha
+    alike.aRGB0 = alike.aRGB1 = 7;   // 0
+    alike.saA0 = alike.saA1 = alike.sbA0 = alike.sbA1 = alike.mA0 = alike.mA1 = 7;
+    alike.aA0 = alike.aA1 = 1; // texel 0 alpha
+    Combiner_Decode(CombinerKey(alike.mux, false), color, alpha);
+    ASSERT_EQ(color.numStages, 2);
+    ASSERT_EQ(alpha.numStages, 2);
+    EXPECT_EQ(ops(color.stage[0]), (std::vector<std::vector<s32>>{{OpLoad, InputZero, -1, -1}}));
+    EXPECT_EQ(ops(alpha.stage[0]),
+              (std::vector<std::vector<s32>>{{OpLoad, InputTexel0Alpha, -1, -1}}));
+    EXPECT_EQ(ops(color.stage[1]),
+              (std::vector<std::vector<s32>>{{OpLoad, InputTexel0, -1, -1},
+                                             {OpMul, InputCombinedAlphaC, -1, -1}}));
     // Triangles and rectangles are different programs.
     EXPECT_NE(CombinerKey(kCopyModeMux | (u64(1) << 56), false), CombinerKey(kCopyModeMux, false));
 }

@@ -116,6 +116,41 @@ bool sameCycle(const CombineCycle &x, const CombineCycle &y)
     return x.sa == y.sa && x.sb == y.sb && x.m == y.m && x.a == y.a;
 }
 
+bool readsCombined(const CombineCycle &color, const CombineCycle &alpha)
+{
+    for (s32 p : {color.sa, color.sb, color.m, color.a})
+        if (p == InputCombined || p == InputCombinedAlpha)
+            return true;
+    for (s32 p : {alpha.sa, alpha.sb, alpha.a})
+        if (p == InputCombined)
+            return true;
+    return false;
+}
+
+void combinedIsZero(CombineCycle &color, CombineCycle &alpha)
+{
+    for (s32 *p : {&color.sa, &color.sb, &color.m, &color.a})
+        if (*p == InputCombined || *p == InputCombinedAlpha)
+            *p = InputZero;
+    for (s32 *p : {&alpha.sa, &alpha.sb, &alpha.a})
+        if (*p == InputCombined)
+            *p = InputZero;
+}
+
+bool loadsZero(const CombinerStage &stage)
+{
+    return stage.numOps == 1 && stage.op[0].op == OpLoad && stage.op[0].param1 == InputZero;
+}
+
+// The second cycle's C reads the first cycle's result signed from 256 up.
+void combinedAsC(CombineCycle &color)
+{
+    if (color.m == InputCombined)
+        color.m = InputCombinedC;
+    else if (color.m == InputCombinedAlpha)
+        color.m = InputCombinedAlphaC;
+}
+
 } // namespace
 
 void Combiner_Decode(const CombinerKey &key, Combiner &color, Combiner &alpha)
@@ -126,32 +161,42 @@ void Combiner_Decode(const CombinerKey &key, Combiner &color, Combiner &alpha)
     color.numStages = alpha.numStages = s32(cycleType + 1);
     const gDPCombine &combine = key.getCombine();
 
+    CombineCycle cc0 = {saRGBExpanded[combine.saRGB0], sbRGBExpanded[combine.sbRGB0],
+                        mRGBExpanded[combine.mRGB0], aRGBExpanded[combine.aRGB0]};
+    CombineCycle ac0 = {aAExpanded[combine.saA0], aAExpanded[combine.sbA0], mAExpanded[combine.mA0],
+                        aAExpanded[combine.aA0]};
+    CombineCycle cc1 = {saRGBExpanded[combine.saRGB1], sbRGBExpanded[combine.sbRGB1],
+                        mRGBExpanded[combine.mRGB1], aRGBExpanded[combine.aRGB1]};
+    CombineCycle ac1 = {aAExpanded[combine.saA1], aAExpanded[combine.sbA1], mAExpanded[combine.mA1],
+                        aAExpanded[combine.aA1]};
+
     if (cycleType == 0)
     {
-        CombineCycle cc = {saRGBExpanded[combine.saRGB1], sbRGBExpanded[combine.sbRGB1],
-                           mRGBExpanded[combine.mRGB1], aRGBExpanded[combine.aRGB1]};
-        CombineCycle ac = {aAExpanded[combine.saA1], aAExpanded[combine.sbA1],
-                           mAExpanded[combine.mA1], aAExpanded[combine.aA1]};
-        // One cycle: there is no previous cycle to combine with.
-        for (s32 *p : {&cc.sa, &cc.sb, &cc.m, &cc.a})
-            if (*p == InputCombined || *p == InputCombinedAlpha)
-                *p = InputZero;
-        for (s32 *p : {&ac.sa, &ac.sb, &ac.m, &ac.a})
-            if (*p == InputCombined)
-                *p = InputZero;
-        SimplifyCycle(cc, color.stage[0]);
-        SimplifyCycle(ac, alpha.stage[0]);
+        // One cycle runs the second cycle's combine. Its combined input is still the first
+        // cycle's result, the first cycle's fields (programs write both cycles alike in one-cycle
+        // mode, so that it is the combine's own result), whose own combined input reads 0.
+        color.numStages = alpha.numStages = 1;
+        if (readsCombined(cc1, ac1))
+        {
+            combinedIsZero(cc0, ac0);
+            SimplifyCycle(cc0, color.stage[0]);
+            SimplifyCycle(ac0, alpha.stage[0]);
+            if (!loadsZero(color.stage[0]) || !loadsZero(alpha.stage[0]))
+            {
+                combinedAsC(cc1);
+                SimplifyCycle(cc1, color.stage[1]);
+                SimplifyCycle(ac1, alpha.stage[1]);
+                color.numStages = alpha.numStages = 2;
+                return;
+            }
+        }
+        // A first cycle of 0 is the second's combined input as 0.
+        combinedIsZero(cc1, ac1);
+        SimplifyCycle(cc1, color.stage[0]);
+        SimplifyCycle(ac1, alpha.stage[0]);
         return;
     }
 
-    const CombineCycle cc0 = {saRGBExpanded[combine.saRGB0], sbRGBExpanded[combine.sbRGB0],
-                              mRGBExpanded[combine.mRGB0], aRGBExpanded[combine.aRGB0]};
-    const CombineCycle ac0 = {aAExpanded[combine.saA0], aAExpanded[combine.sbA0],
-                              mAExpanded[combine.mA0], aAExpanded[combine.aA0]};
-    const CombineCycle cc1 = {saRGBExpanded[combine.saRGB1], sbRGBExpanded[combine.sbRGB1],
-                              mRGBExpanded[combine.mRGB1], aRGBExpanded[combine.aRGB1]};
-    const CombineCycle ac1 = {aAExpanded[combine.saA1], aAExpanded[combine.sbA1],
-                              mAExpanded[combine.mA1], aAExpanded[combine.aA1]};
     SimplifyCycle(cc0, color.stage[0]);
     SimplifyCycle(ac0, alpha.stage[0]);
     if (sameCycle(cc0, cc1) && sameCycle(ac0, ac1))
@@ -160,12 +205,8 @@ void Combiner_Decode(const CombinerKey &key, Combiner &color, Combiner &alpha)
     }
     else
     {
-        CombineCycle second = cc1;
-        if (second.m == InputCombined)
-            second.m = InputCombinedC;
-        else if (second.m == InputCombinedAlpha)
-            second.m = InputCombinedAlphaC;
-        SimplifyCycle(second, color.stage[1]);
+        combinedAsC(cc1);
+        SimplifyCycle(cc1, color.stage[1]);
         SimplifyCycle(ac1, alpha.stage[1]);
     }
 }

@@ -1378,15 +1378,34 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
                 replaceParams(*stage, InputCombinedAlpha, InputZero);
             }
         }
-        replaceParams(color.stage[0], InputTexel1, InputTexel0);
-        replaceParams(color.stage[0], InputTexel1Alpha, InputTexel0Alpha);
-        replaceParams(alpha.stage[0], InputTexel1, InputTexel0);
-        replaceParams(alpha.stage[0], InputTexel1Alpha, InputTexel0Alpha);
+        // One cycle's texel 1 is its texel 0, in the first cycle's result too.
+        const s32 stages = cycleType == 0 && color.numStages == 2 ? 2 : 1;
+        for (s32 i = 0; i < stages; ++i)
+        {
+            replaceParams(color.stage[i], InputTexel1, InputTexel0);
+            replaceParams(color.stage[i], InputTexel1Alpha, InputTexel0Alpha);
+            replaceParams(alpha.stage[i], InputTexel1, InputTexel0);
+            replaceParams(alpha.stage[i], InputTexel1Alpha, InputTexel0Alpha);
+        }
     }
 
     std::stringstream out;
+    CombinerInputs inputs;
+    const CombinerStage *colorStage = &color.stage[0], *alphaStage = &alpha.stage[0];
+    if (cycleType == 0 && color.numStages == 2)
+    {
+        // One cycle whose combine reads the first cycle's result: that result first, then the
+        // combine in alpha1 and color1 as any one-cycle program has it.
+        out << "  alpha1 = ";
+        inputs += compileStage(alpha.stage[0], AlphaInput, out);
+        out << "  color1 = ";
+        inputs += compileStage(color.stage[0], ColorInput, out);
+        out << "  highp vec4 combined_color, combined_c;\n" << kCombinedForTheSecondCycle;
+        colorStage = &color.stage[1];
+        alphaStage = &alpha.stage[1];
+    }
     out << "  alpha1 = ";
-    CombinerInputs inputs = compileStage(alpha.stage[0], AlphaInput, out);
+    inputs += compileStage(*alphaStage, AlphaInput, out);
 
     // A key with the draw's modes says whether the draw compares alpha at all.
     if (cycleType <= 2 && (!key.hasDrawModes() || key.alphaCompares()))
@@ -1395,7 +1414,7 @@ CombinerInputs CombinerProgramBuilder::compileCombiner(const CombinerKey &key, C
             << kAlphaTestValueOf << (ditherComparedAlpha ? kAlphaTestDither : "") << kAlphaTestRest;
 
     out << "  color1 = ";
-    inputs += compileStage(color.stage[0], ColorInput, out);
+    inputs += compileStage(*colorStage, ColorInput, out);
 
     if (cycleType == 1)
     {
