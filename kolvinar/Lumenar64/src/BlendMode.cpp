@@ -118,6 +118,23 @@ bool twoCycleBlendOfItsOwn(const OtherMode &om)
            (selectors == 0x0150 && (config.generalEmulation.hacks & HACK_KZVQ) != 0);
 }
 
+// The legacy table's memory factor for a mode it does not list, by the last cycle's selectors:
+// the pixel by its alpha plus the memory times 1 or 0 takes that factor, any other mode the one
+// given (1 - A).
+BlendParam legacyMemoryFactor(const OtherMode &om, BlendParam otherwise)
+{
+    const bool twoCycle = om.cycleType == G_CYC_2CYCLE;
+    const u32 P = twoCycle ? om.c2_m1a : om.c1_m1a;
+    const u32 A = twoCycle ? om.c2_m1b : om.c1_m1b;
+    const u32 M = twoCycle ? om.c2_m2a : om.c1_m2a;
+    const u32 B = twoCycle ? om.c2_m2b : om.c1_m2b;
+    if (P != SelPixel || A != 0 || M != SelMemory)
+    {
+        return otherwise;
+    }
+    return B == BOne ? blend::ONE : B == BZero ? blend::ZERO : otherwise;
+}
+
 bool combinerUsesTexture()
 {
     CombinerProgram *p = CombinerInfo::get().getCurrent();
@@ -474,6 +491,7 @@ void GraphicsDrawer::_legacySetBlendMode() const
                     d = blend::ONE;
                     break;
                 default:
+                    d = legacyMemoryFactor(om, d);
                     break;
             }
             setBlending(s, d);

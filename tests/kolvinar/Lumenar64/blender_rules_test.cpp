@@ -288,6 +288,9 @@ const BlenderCase kBlenderCases[] = {
      {BlendColour, ShadeAlpha, Pixel, Zero},
      {},
      true},
+    // The memory times 1 added, in the legacy table as well.
+    {"pixel by pixel alpha plus memory", false, {Pixel, PixelAlpha, Memory, One}, {}, true},
+    {"pixel by pixel alpha plus nothing", false, {Pixel, PixelAlpha, Memory, Zero}, {}, true},
     {"two cycles: blend colour over the pixel, then passed through",
      true,
      {BlendColour, PixelAlpha, Pixel, OneMinusA},

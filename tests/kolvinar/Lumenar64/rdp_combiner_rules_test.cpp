@@ -17,18 +17,23 @@
 #include <vector>
 
 #include "rdp_rules_fixture.h"
+#include "vantric/options.h"
 
 namespace
 {
 
 using namespace rdprules;
 
+// One cycle runs the second cycle's inputs, whose combined input is the first cycle's result: of
+// the same inputs where the words set both cycles alike (the combined input of the first cycle
+// reads 0), else of the first's own.
 struct CombinerSumCase
 {
     const char *what;
     bool twoCycles;
-    CombineInputs first, second; // one cycle runs the second
-    u32 prim, env;               // 0xRRGGBBAA
+    CombineInputs first, second;
+    u32 prim, env;              // 0xRRGGBBAA
+    bool oneCycleFirst = false; // one cycle: the words' first cycle is first, else second
 };
 
 // The first cycle of the two-cycle cases: 1 + env.
@@ -78,6 +83,22 @@ const CombinerSumCase kCombinerSums[] = {
      kPrimLessEnvTimesEnvAlphaPlusPrim,
      0x8F9076FFu,
      0x586125ECu},
+    // The first cycle of the same words gives env: (prim - env) env + env.
+    {"one cycle reads the result of its words as combined",
+     false,
+     {},
+     {kPrim, kEnv, kCombined, kEnv, kZeroA, kZeroA, kZeroA, kOneA},
+     0xC8305AFFu,
+     0x80E028FFu},
+    {"one cycle reads the first cycle's words as combined", false, kOnePlusEnv,
+     kPrimTimesCombinedPlusCombined, 0x40A0FFFFu, 0x2080C0FFu, true},
+    {"one cycle of a first cycle of 0 reads combined as 0",
+     false,
+     {},
+     kPrimTimesCombinedPlusOne,
+     0x40A0FFFFu,
+     0x2080C0FFu,
+     true},
 };
 
 void PrintTo(const CombinerSumCase &c, std::ostream *os)
@@ -147,9 +168,10 @@ class CombinerSums : public RdpRules, public ::testing::WithParamInterface<Combi
 TEST_P(CombinerSums, WrapAndSaturateAsTheRdpsNineBits)
 {
     const CombinerSumCase &c = GetParam();
+    const CombineInputs &first = c.twoCycles || c.oneCycleFirst ? c.first : c.second;
     std::vector<Command> list = clearList();
     append(list, {rdp::setOtherMode(c.twoCycles ? harness::kTwoCycle : harness::kOneCycle, 0),
-                  rdp::setCombine(combineCycles(c.twoCycles ? c.first : c.second, c.second)),
+                  rdp::setCombine(combineCycles(first, c.second)),
                   {0xFA000000u, c.prim},
                   {0xFB000000u, c.env},
                   rdp::fillRect(40, 40, 60, 50)});
@@ -157,8 +179,8 @@ TEST_P(CombinerSums, WrapAndSaturateAsTheRdpsNineBits)
     u32 want = 0;
     for (u32 channel = 0; channel < 3; ++channel)
     {
-        const u32 first = c.twoCycles ? cycleSum(c.first, channel, c, 0) : 0;
-        want |= clamp9(cycleSum(c.second, channel, c, first)) << (16 - 8 * channel);
+        const u32 combined = cycleSum(first, channel, c, 0);
+        want |= clamp9(cycleSum(c.second, channel, c, combined)) << (16 - 8 * channel);
     }
     expectPicture(
         Screen(320, 240), 38, 38, 62, 52,
@@ -585,6 +607,106 @@ TEST_P(CombinedFillRectangles, DrawTheCombinersColour)
 
 INSTANTIATE_TEST_SUITE_P(Rules, CombinedFillRectangles, ::testing::ValuesIn(kCombinedRects),
                          harness::caseName<CombinedRectCase>);
+
+// A picture decoded from palette indices one channel a pass, as video players draw it: three
+// one-cycle rectangles of 8-bit indices into a 32-bit colour image, each through a palette of one
+// channel's ramp (RGBA16 entries), filtered (bi_lerp0 set, no alpha dither). The combine,
+// (texel 0 - 0) times the combined alpha, reads the first cycle's alpha, which the words set alike:
+// the texel's alpha, 1. The blender adds the pixel times its alpha to the memory times 1 (force
+// blend, image read), so the passes sum their channels. With the legacy blending option on (the
+// core's default) and off.
+class ChannelPasses : public RdpRules, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        enableLegacyBlending = GetParam() ? 1 : 0;
+        RdpRules::SetUp();
+    }
+    void TearDown() override
+    {
+        RdpRules::TearDown();
+        enableLegacyBlending = 0;
+    }
+};
+
+TEST_P(ChannelPasses, SumIntoThePicture)
+{
+    ASSERT_EQ(config.generalEmulation.enableLegacyBlending, GetParam() ? 1u : 0u);
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000, kW = 16, kH = 8;
+    constexpr s32 x0 = 40, y0 = 40;
+    // The index of channel c's pass at texel (s, t).
+    const auto index = [](u32 c, u32 s, u32 t)
+    { return static_cast<u8>(((s * 16 + t * 5 + c * 77) * 37) & 0xFF); };
+    const u64 texelTimesCombinedAlpha =
+        combine(kTexel0, kZero, 7 /* combined alpha */, kZeroD, kZeroA, kZeroA, kZeroA, kTexel0);
+    constexpr u32 kFill = 0x000000FFu;
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_32b, 320, kColour),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(kFill),
+                                 rdp::fillRect(0, 0, 319, 239)};
+    for (u32 c = 0; c < 3; ++c)
+    {
+        const u32 palette = kPalette + c * 0x200, texture = kTexture + c * 0x100;
+        for (u32 i = 0; i < 256; ++i)
+        {
+            r->w16(palette + i * 2, static_cast<u16>(((i >> 3) << (11 - 5 * c)) | 1));
+        }
+        for (u32 t = 0; t < kH; ++t)
+        {
+            for (u32 s = 0; s < kW; ++s)
+            {
+                r->w8(texture + t * kW + s, index(c, s, t));
+            }
+        }
+        append(list, {{0xE7000000u, 0u},
+                      rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, palette),
+                      setTile(0, 0, 0, 256, 7),
+                      {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
+                      rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kW, texture),
+                      setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kW / 8, 0, 7),
+                      loadTile(7, 0, 0, kW - 1, kH - 1),
+                      setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kW / 8, 0, 0),
+                      setTileSize(0, 0, 0, kW - 1, kH - 1),
+                      rdp::setOtherMode((G_TT_RGBA16 << 14) | (G_TF_BILERP << 12) | (1u << 11) |
+                                            (3u << 4),
+                                        (1u << 22) | (2u << 18) | (1u << 14) | (1u << 6)),
+                      rdp::setCombine(texelTimesCombinedAlpha)});
+        append(list, texRect(false, 0, x0, y0, x0 + kW, y0 + kH, 0, 0, 1, 1));
+    }
+    draw(list);
+    // Each channel is its pass's texel times 255/256, by the blender's 31/32, plus 0 from the
+    // other two passes.
+    u32 misses = 0;
+    for (s32 y = y0 - 2; y < y0 + s32(kH) + 2; ++y)
+    {
+        for (s32 x = x0 - 2; x < x0 + s32(kW) + 2; ++x)
+        {
+            u32 want = kFill >> 8;
+            if (x >= x0 && x < x0 + s32(kW) && y >= y0 && y < y0 + s32(kH))
+            {
+                want = 0;
+                for (u32 c = 0; c < 3; ++c)
+                {
+                    const u32 texel = expand5(index(c, u32(x - x0), u32(y - y0)) >> 3);
+                    const u32 pixel = (texel * 255 + 128) >> 8;
+                    want |= ((pixel * 31) >> 5) << (16 - 8 * c);
+                }
+            }
+            const u32 got = r->r32(kColour + u32(y * 320 + x) * 4) >> 8;
+            if (channelDistance(got, want) > 8 && ++misses <= 6)
+            {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got
+                              << ", expected " << want;
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ChannelPasses, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info)
+                         { return info.param ? "legacy_blending" : "emulated_blending"; });
 
 // The programs of triangles with edge records drawn at a power-of-two count of samples a pixel
 // step the samples by shifts and masks of the count: one list of triangles by every rule (shaded,
