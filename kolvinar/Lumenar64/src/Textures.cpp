@@ -35,10 +35,12 @@ namespace
 const u64 kAllOnes = 0xFFFFFFFFFFFFFFFFull;
 
 // The palette type the texels are read by. Copy mode writes a palette entry's 16 bits into the
-// colour image as they are, so there an IA16 entry is read as an RGBA 5551 one.
+// colour image as they are, and one cycle reads them as copy mode does: there an IA16 entry is
+// read as an RGBA 5551 one.
 u32 texelLUT()
 {
-    return gDP.otherMode.cycleType == G_CYC_COPY && gDP.otherMode.textureLUT == G_TT_IA16
+    const u32 cycle = gDP.otherMode.cycleType;
+    return (cycle == G_CYC_COPY || cycle == G_CYC_1CYCLE) && gDP.otherMode.textureLUT == G_TT_IA16
                ? G_TT_RGBA16
                : gDP.otherMode.textureLUT;
 }

@@ -353,6 +353,62 @@ TEST_P(CopyModeTexels, WriteThePalettesWordsAsTheyAre)
 INSTANTIATE_TEST_SUITE_P(Rules, CopyModeTexels, ::testing::ValuesIn(kCopyTexels),
                          harness::caseName<CopyTexelCase>);
 
+// One cycle reads a palette entry's 16 bits as copy mode writes them: an IA16 entry as an RGBA
+// 5551 one (0x6B58 is 107, 107, 99), an RGBA16 entry as it is. The texture is CI4, drawn as the
+// palette test programs draw it (the TLUT of the type given, bilinear filter with bi_lerp0 set,
+// force blend of the pixel over itself with image read) at a step of a texel a pixel.
+TEST_F(RdpRules, OneCycleReadsPaletteEntriesAsCopyModeWritesThem)
+{
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000, kW = 16, kH = 4;
+    const u16 entries[4] = {0x6B58, 0xF07F, 0x07FD, 0x1234};
+    for (u32 i = 0; i < 16; ++i)
+    {
+        r->w16(kPalette + i * 2, entries[i & 3]);
+    }
+    // Row t, column s holds index (s + t) & 3.
+    for (u32 t = 0; t < kH; ++t)
+    {
+        for (u32 s = 0; s < kW; s += 2)
+        {
+            r->w8(kTexture + t * kW / 2 + s / 2,
+                  static_cast<u8>((((s + t) & 3) << 4) | ((s + t + 1) & 3)));
+        }
+    }
+    std::vector<Command> list = clearList();
+    constexpr s32 x0 = 40, y0 = 40;
+    const u32 tluts[2] = {G_TT_IA16, G_TT_RGBA16};
+    for (u32 k = 0; k < 2; ++k)
+    {
+        const s32 y = y0 + s32(k * (kH + 2));
+        append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                      setTile(0, 0, 0, 256, 7),
+                      {0xF0000000u, (7u << 24) | ((15u * 4) << 12)},
+                      rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kW / 2, kTexture),
+                      setTile(G_IM_FMT_CI, G_IM_SIZ_8b, 1, 0, 7),
+                      loadTile(7, 0, 0, kW / 2 - 1, kH - 1),
+                      setTile(G_IM_FMT_CI, G_IM_SIZ_4b, 1, 0, 0),
+                      setTileSize(0, 0, 0, kW - 1, kH - 1),
+                      rdp::setOtherMode((tluts[k] << 14) | (G_TF_BILERP << 12) | (1u << 11),
+                                        (1u << 14) | (1u << 6)),
+                      rdp::setCombine(kTexel0Both)});
+        append(list, texRect(false, 0, x0, y, x0 + kW, y + kH, 0, 0, 1, 1));
+    }
+    draw(list);
+    expectPicture(
+        Screen(320, 240), x0 - 2, y0 - 2, x0 + s32(kW) + 2, y0 + 2 * s32(kH) + 4,
+        [&](s32 x, s32 y)
+        {
+            const s32 row = (y - y0) % s32(kH + 2);
+            if (x < x0 || x >= x0 + s32(kW) || y < y0 || y >= y0 + 2 * s32(kH + 2) ||
+                row >= s32(kH))
+            {
+                return 0u;
+            }
+            return rgb5551(entries[u32(x - x0 + row) & 3]);
+        },
+        3);
+}
+
 // An 8-bit colour image takes a byte a pixel: in fill mode column x gets byte x & 3 of the fill
 // word, from the top; in one cycle the combiner's red. Loaded back as CI8 texels, its bytes are
 // indices into the palette.

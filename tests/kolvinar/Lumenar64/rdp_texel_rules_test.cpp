@@ -30,9 +30,10 @@ using namespace rdprules;
 // even, and undoes the swap on odd rows. I4 is the intensity in all four channels (alpha too);
 // IA4 a 3-bit intensity i, as (i << 5) | (i << 2) | (i >> 1), and a 1-bit alpha; I8 and IA8 alike.
 // With the TLUT on, every 4- and 8-bit texel is an index into the palette in the high half of
-// TMEM, whatever its tile's format (IA4 and RGBA4 as CI4 alike), an entry a 64-bit word: RGBA16 or
-// IA16 entries as the other mode's TLUT type says, a 4-bit texel the 16 entries of its tile's
-// palette, an 8-bit texel the whole table whatever the tile's palette is.
+// TMEM, whatever its tile's format (IA4 and RGBA4 as CI4 alike), an entry a 64-bit word read as
+// RGBA 5551 whether the other mode's TLUT type is RGBA16 or IA16 (in one cycle, as copy mode
+// writes it), a 4-bit texel the 16 entries of its tile's palette, an 8-bit texel the whole table
+// whatever the tile's palette is.
 struct TexelFormatCase
 {
     const char *what;
@@ -130,11 +131,8 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
         const auto grey = [](u32 i, u32 alpha) { return (alpha << 24) | (i << 16) | (i << 8) | i; };
         if (c.tlut != G_TT_NONE)
         {
+            // One cycle reads an IA16 entry as an RGBA 5551 one, as copy mode writes it.
             const u16 e = paletteEntry(bits == 4 ? (palette << 4) | v : v);
-            if (c.tlut == G_TT_IA16)
-            {
-                return grey(e >> 8, e & 0xFFu);
-            }
             return ((e & 1u) != 0 ? 0xFF000000u : 0u) | (expand5(e >> 11) << 16) |
                    (expand5((e >> 6) & 31) << 8) | expand5((e >> 1) & 31);
         }
@@ -209,10 +207,10 @@ TEST_P(TexelFormats, ShowTheTexelsTheRdpReads)
 INSTANTIATE_TEST_SUITE_P(Rules, TexelFormats, ::testing::ValuesIn(kTexelFormats),
                          harness::caseName<TexelFormatCase>);
 
-// Palette entries as the RDP expands them, exact to the 8-bit value: an RGBA16 entry's 5-bit
-// channels as (c << 3) | (c >> 2) and its alpha bit as 0 or 255, an IA16 entry as its intensity
-// byte in red, green and blue and its alpha byte. A 4-bit texel, IA4 and RGBA4 alike, picks entry
-// palette * 16 + texel of its tile's palette number.
+// Palette entries as the RDP expands them in one cycle, exact to the 8-bit value: an entry's 5-bit
+// channels as (c << 3) | (c >> 2) and its alpha bit as 0 or 255, an IA16 entry's word read as an
+// RGBA16 one. A 4-bit texel, IA4 and RGBA4 alike, picks entry palette * 16 + texel of its tile's
+// palette number.
 struct PaletteEntryCase
 {
     const char *what;
@@ -296,12 +294,7 @@ TEST_P(PaletteEntries, ExpandAsTheRdpDoes)
                 return 0u;
             }
             const u32 k = c.palette * 16 + texelOf(static_cast<u32>(x - x0), static_cast<u32>(t));
-            if (c.tlut == G_TT_IA16)
-            {
-                const u32 e = iaEntry(k);
-                return (alpha ? e & 0xFF : e >> 8) * 0x010101u;
-            }
-            const u32 e = rgbaEntry(k);
+            const u32 e = c.tlut == G_TT_IA16 ? iaEntry(k) : rgbaEntry(k);
             return alpha ? ((e & 1) != 0 ? 0xFFFFFFu : 0u) : rgb5551(static_cast<u16>(e));
         },
         0);
