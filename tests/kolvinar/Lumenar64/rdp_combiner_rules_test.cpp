@@ -659,16 +659,9 @@ TEST_P(ChannelPasses, SumIntoThePicture)
                 r->w8(texture + t * kW + s, index(c, s, t));
             }
         }
-        append(list, {{0xE7000000u, 0u},
-                      rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, palette),
-                      setTile(0, 0, 0, 256, 7),
-                      {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
-                      rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kW, texture),
-                      setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kW / 8, 0, 7),
-                      loadTile(7, 0, 0, kW - 1, kH - 1),
-                      setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kW / 8, 0, 0),
-                      setTileSize(0, 0, 0, kW - 1, kH - 1),
-                      rdp::setOtherMode((G_TT_RGBA16 << 14) | (G_TF_BILERP << 12) | (1u << 11) |
+        list.push_back({0xE7000000u, 0u});
+        append(list, paletteAndCi8Tile(palette, texture, kW, kH));
+        append(list, {rdp::setOtherMode((G_TT_RGBA16 << 14) | (G_TF_BILERP << 12) | (1u << 11) |
                                             (3u << 4),
                                         (1u << 22) | (2u << 18) | (1u << 14) | (1u << 6)),
                       rdp::setCombine(texelTimesCombinedAlpha)});

@@ -434,16 +434,9 @@ TEST_F(RdpRules, AnEightBitColourImageReadsBackAsColourIndices)
                   rdp::fillRect(0, 4, kWidth, kHeight),
                   {0xE7000000u, 0u}, // pipe sync
                   rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
-                  rdp::setScissor(0, 0, 320, 240),
-                  rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
-                  setTile(0, 0, 0, 256, 7),
-                  {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
-                  rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth, kIndices),
-                  setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 7),
-                  loadTile(7, 0, 0, kWidth - 1, kHeight - 1),
-                  setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kWidth / 8, 0, 0),
-                  setTileSize(0, 0, 0, kWidth - 1, kHeight - 1),
-                  rdp::setOtherMode(
+                  rdp::setScissor(0, 0, 320, 240)});
+    append(list, paletteAndCi8Tile(kPalette, kIndices, kWidth, kHeight));
+    append(list, {rdp::setOtherMode(
                       harness::kOneCycle | (G_TT_RGBA16 << 14) | kTextureFilterNoConvert, 0),
                   rdp::setCombine(kTexel0Both)});
     constexpr s32 x0 = 40, y0 = 40, y1 = 60;

@@ -232,6 +232,20 @@ inline std::vector<Command> texRect(bool flip, u32 tile, double x0, double y0, d
              ((q(dsdx, 1024) & 0xFFFF) << 16) | (q(dtdy, 1024) & 0xFFFF)}};
 }
 
+// All 256 palette entries at palette loaded into TMEM's upper half, then a CI8 image of width x
+// height texels at image loaded by tile 7 and set as tile 0.
+inline std::vector<Command> paletteAndCi8Tile(u32 palette, u32 image, u32 width, u32 height)
+{
+    return {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, palette),
+            setTile(0, 0, 0, 256, 7),
+            {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
+            rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, width, image),
+            setTile(G_IM_FMT_CI, G_IM_SIZ_8b, width / 8, 0, 7),
+            loadTile(7, 0, 0, width - 1, height - 1),
+            setTile(G_IM_FMT_CI, G_IM_SIZ_8b, width / 8, 0, 0),
+            setTileSize(0, 0, 0, width - 1, height - 1)};
+}
+
 class RdpRules : public RendererOnGL
 {
 protected:
