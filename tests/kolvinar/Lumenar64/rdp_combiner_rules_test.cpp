@@ -701,6 +701,142 @@ INSTANTIATE_TEST_SUITE_P(Rules, ChannelPasses, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info)
                          { return info.param ? "legacy_blending" : "emulated_blending"; });
 
+// A texture rectangle's LOD fraction is that of a primitive of one level (the RDP's rectangles
+// carry no level count): magnified or not, with detail and sharpen off, it is distant and gives 1,
+// whatever level count the last triangle gave. Drawn as the texture rectangle test programs draw
+// it (their public ROM's own words): cycle 0 all combined, then colour (1 - 0) texel 0 and alpha
+// (texel 0 - 0) LOD fraction; filtered with bi_lerp0 set and no alpha dither; the blender's pixel
+// by its alpha over the memory by 1 - alpha (force blend, image read); IA8 texels over a yellow
+// fill, at DsDx 0.5, 1 and flipped; with the LOD option on (the core's default) and off. Only the
+// pixels on whole texels are compared.
+struct RectangleLodCase
+{
+    const char *what;
+    bool lodOption;
+    u32 triangleLevels; // the level field of a textured triangle drawn first, or none (0)
+};
+
+const RectangleLodCase kRectangleLods[] = {
+    {"with the LOD option", true, 0},
+    {"with the LOD option after a triangle of three levels", true, 3},
+    {"without the LOD option", false, 0},
+    {"without the LOD option after a triangle of two levels", false, 2},
+};
+
+void PrintTo(const RectangleLodCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class RectangleLods : public RdpRules, public ::testing::WithParamInterface<RectangleLodCase>
+{
+protected:
+    void SetUp() override
+    {
+        EnableLODEmulation = GetParam().lodOption ? 1 : 0;
+        RdpRules::SetUp();
+        if (!IsSkipped())
+        {
+            config.generalEmulation.enableLOD = EnableLODEmulation;
+        }
+    }
+    void TearDown() override
+    {
+        RdpRules::TearDown();
+        EnableLODEmulation = 0;
+    }
+};
+
+TEST_P(RectangleLods, TakeTheLodFractionOfOneLevel)
+{
+    const RectangleLodCase &c = GetParam();
+    ASSERT_EQ(config.generalEmulation.enableLOD, c.lodOption ? 1u : 0u);
+    constexpr u32 kTexture = 0x180000, kSide = 8;
+    // Opaque and half-transparent texels of several intensities (IA8: intensity, alpha nibbles).
+    const auto texel = [](u32 s, u32 t) -> u8
+    {
+        const u32 k = s * 3 + t * 5;
+        return static_cast<u8>(((k * 7 + 3) & 0xF) << 4 | (k % 3 == 0 ? 0x8 : 0xF));
+    };
+    for (u32 t = 0; t < kSide; ++t)
+    {
+        for (u32 s = 0; s < kSide; ++s)
+        {
+            r->w8(kTexture + t * kSide + s, texel(s, t));
+        }
+    }
+    constexpr u16 kYellow = (31u << 11) | (28u << 6) | 1u;
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setFillColor(u32(kYellow) << 16 | kYellow),
+                                 rdp::fillRect(0, 0, 319, 239),
+                                 rdp::setTImg(G_IM_FMT_IA, G_IM_SIZ_8b, kSide, kTexture),
+                                 setTile(G_IM_FMT_IA, G_IM_SIZ_8b, 1, 0, 7),
+                                 loadTile(7, 0, 0, kSide - 1, kSide - 1),
+                                 setTile(G_IM_FMT_IA, G_IM_SIZ_8b, 1, 0, 0),
+                                 setTileSize(0, 0, 0, kSide - 1, kSide - 1),
+                                 rdp::setOtherMode((G_TF_BILERP << 12) | (1u << 11) | (3u << 4),
+                                                   (1u << 22) | (1u << 14) | (1u << 6)),
+                                 rdp::setCombine(0x0000C10F2001FFull)};
+    if (c.triangleLevels != 0)
+    {
+        // A small textured triangle away from the rectangles.
+        const Triangle t{true, 200, 208, 208, {200, 0}, {200, 1}, {200, 1}};
+        std::vector<u32> words = edgeWords(0xCA, t);
+        words[0] |= (c.triangleLevels - 1) << 19;
+        const std::vector<u32> tex = textureWords({0, 1, 0}, {0, 0, 1}, 0);
+        words.insert(words.end(), tex.begin(), tex.end());
+        append(list, pairs(words));
+    }
+    struct Rect
+    {
+        bool flip;
+        s32 x0, y0;
+        double step;
+    };
+    const Rect rects[] = {{false, 64, 52, 0.5}, {false, 112, 52, 1}, {true, 160, 52, 1}};
+    for (const Rect &q : rects)
+    {
+        const double side = kSide / q.step;
+        append(list,
+               texRect(q.flip, 0, q.x0, q.y0, q.x0 + side, q.y0 + side, 0, 0, q.step, q.step));
+    }
+    draw(list);
+    const Screen screen(320, 240);
+    const u32 memory = rgb5551(kYellow);
+    u32 misses = 0;
+    for (const Rect &q : rects)
+    {
+        const s32 per = q.step < 1 ? 2 : 1;
+        for (u32 m = 0; m < kSide; ++m)
+        {
+            for (u32 n = 0; n < kSide; ++n)
+            {
+                const s32 x = q.x0 + s32(n) * per, y = q.y0 + s32(m) * per;
+                const u8 v = q.flip ? texel(m, n) : texel(n, m);
+                const u32 i = (v >> 4) * 17, alpha = (v & 0xF) * 17;
+                const u32 a = alpha >> 3, b = (255 - alpha) >> 3;
+                u32 want = 0;
+                for (u32 shift : {16u, 8u, 0u})
+                {
+                    want |= ((i * a + ((memory >> shift) & 0xFF) * (b + 1)) >> 5) << shift;
+                }
+                const u32 got = screen.at(u32(x), u32(y));
+                if (channelDistance(got, want) > 10 && ++misses <= 6)
+                {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got
+                                  << ", expected " << want;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RectangleLods, ::testing::ValuesIn(kRectangleLods),
+                         harness::caseName<RectangleLodCase>);
+
 // The programs of triangles with edge records drawn at a power-of-two count of samples a pixel
 // step the samples by shifts and masks of the count: one list of triangles by every rule (shaded,
 // with edges on samples, shaded with depth, textured with perspective and filtering,

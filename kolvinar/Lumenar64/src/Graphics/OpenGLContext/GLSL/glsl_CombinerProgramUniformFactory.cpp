@@ -775,10 +775,12 @@ private:
     iv2Uniform uFbMonochrome, uFbFixedAlpha, uMSTexEnabled;
 };
 
+// The primitive's level count less one: a triangle's own, none for a rectangle (the RDP's
+// rectangles have no level count: their LOD is that of a texture of one level).
 class UMipmap1 : public UniformGroup
 {
 public:
-    explicit UMipmap1(u32 program)
+    UMipmap1(u32 program, bool rect) : m_rect(rect)
     {
         LOCATE(uMinLod, "uMinLod");
         LOCATE(uMaxTile, "uMaxTile");
@@ -786,12 +788,13 @@ public:
     void update(bool force) override
     {
         uMinLod.set(gDP.primColor.m, force);
-        uMaxTile.set(int(gSP.texture.level), force);
+        uMaxTile.set(m_rect ? 0 : int(gSP.texture.level), force);
     }
 
 private:
     fUniform uMinLod;
     iUniform uMaxTile;
+    bool m_rect;
 };
 
 class UMipmap2 : public UniformGroup
@@ -1114,7 +1117,7 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
         add(new UFrameBufferInfo(program));
         if (lod)
         {
-            add(new UMipmap1(program));
+            add(new UMipmap1(program, key.isRectKey()));
             if (config.generalEmulation.enableLOD != 0)
                 add(new UMipmap2(program));
         }
