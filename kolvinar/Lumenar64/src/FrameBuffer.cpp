@@ -402,12 +402,16 @@ void FrameBuffer::copyRdram()
 void FrameBuffer::takeRdramShadow()
 {
     m_rdramShadow.clear();
-    if (m_isDepthBuffer || m_size < G_IM_SIZ_16b || m_width != VI.width || VI.real_height == 0 ||
+    // Before the first VI the renderer knows no width to show: a program that draws its first
+    // picture before the VI is read may show this buffer, its lines as the VI can show them.
+    const bool viKnown = VI.width != 0 && VI.real_height != 0;
+    if (m_isDepthBuffer || m_size < G_IM_SIZ_16b || (viKnown && m_width != VI.width) ||
         m_startAddress > RDRAMSize || (m_startAddress & 3) != 0)
     {
         return;
     }
-    const u32 bytes = guest::rdramClip(m_startAddress, VI.real_height * stride()) & ~3u;
+    const u32 lines = viKnown ? VI.real_height : VI_GetMaxBufferHeight(m_width);
+    const u32 bytes = guest::rdramClip(m_startAddress, lines * stride()) & ~3u;
     const u32 *words = guest::rdramWords() + (m_startAddress >> 2);
     m_rdramShadow.assign(words, words + bytes / 4);
 }

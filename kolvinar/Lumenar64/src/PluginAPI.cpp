@@ -60,6 +60,7 @@ int PluginAPI::InitiateGFX(const GFX_INFO &gfxInfo)
 bool PluginAPI::RomOpen()
 {
     RSP_Init();
+    VI_Reset();
     GBI.init();
     Config_LoadConfig();
     if (!DisplayWindow::get().start())

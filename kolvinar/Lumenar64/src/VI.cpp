@@ -28,6 +28,11 @@ u16 VI_GetMaxBufferHeight(u16 _width)
     return VI.PAL ? 290 : 240;
 }
 
+void VI_Reset()
+{
+    VI = VIInfo{};
+}
+
 void VI_UpdateSize()
 {
     const bool wasInterlaced = VI.interlaced;

@@ -14,6 +14,8 @@ struct VIInfo
 
 extern VIInfo VI;
 
+// The record as before the first VI: a game opened after another does not start with its sizes.
+void VI_Reset();
 void VI_UpdateSize();
 void VI_UpdateScreen();
 u16 VI_GetMaxBufferHeight(u16 width);

@@ -695,9 +695,10 @@ TEST(RdpInterface, CommandListsStepByStep)
             }
         }
         run_steps(m, steps);
-        const uint32_t status = m.read(STATUS);
-        EXPECT_EQ(status & (DPC_STATUS_CMD_BUSY | DPC_STATUS_PIPE_BUSY | DPC_STATUS_DMA_BUSY), 0u);
-        EXPECT_NE(status & DPC_STATUS_CBUF_READY, 0u);
+        // Idle after its list: no busy bit and no running clock (the console reads 0x80), the
+        // modes the program set aside.
+        const uint32_t modes = DPC_STATUS_XBUS_DMEM_DMA | DPC_STATUS_FREEZE | DPC_STATUS_FLUSH;
+        EXPECT_EQ(m.read(STATUS) & ~modes, uint32_t(DPC_STATUS_CBUF_READY));
     }
 }
 

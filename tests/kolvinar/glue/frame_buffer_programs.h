@@ -135,9 +135,10 @@ inline std::string fill(uint32_t colour, unsigned x0, unsigned y0, unsigned x1, 
     return text;
 }
 
-// The RDP's list, run to its end: with `clear`, a fill of the whole screen in kClearColour (blue),
-// then the green fill rectangle and a full sync.
-inline std::string rdp_list(bool clear)
+// The RDP's list: with `clear`, a fill of the whole screen in kClearColour (blue), then the green
+// fill rectangle and a full sync. With `wait` the CPU polls DPC_CURRENT until the list has run to
+// its end; without, it goes on at once after its write of DPC_END.
+inline std::string rdp_list(bool clear, bool wait = true)
 {
     unsigned at = 24;
     std::string fills;
@@ -156,6 +157,12 @@ inline std::string rdp_list(bool clear)
 )",
                   at + 16, at + 20, 0x00200000 + at + 24);
     fills += end;
+    const char *poll = R"(
+    lw $t9, 4($a0)
+4:  lw $t0, 8($a0)
+    bne $t0, $t9, 4b
+    nop
+)";
     return R"(
     lui $s5, 0xA020           # the RDP's list
     li $t1, 0x3F18013F        # colour image: RGBA 32-bit, 320 wide, at the frame buffer
@@ -175,11 +182,7 @@ inline std::string rdp_list(bool clear)
     li $t0, 0x00200000
     sw $t0, 0($a0)
     sw $t9, 4($a0)
-    lw $t9, 4($a0)
-4:  lw $t0, 8($a0)
-    bne $t0, $t9, 4b
-    nop
-)";
+)" + (wait ? poll : "");
 }
 
 // The picture is complete: the done flag, then fields for ever.
@@ -209,6 +212,19 @@ constexpr uint32_t kClearColour = 0x0000FF;
 inline std::string rdp_then_cpu()
 {
     return vi_setup() + four_fields() + rdp_list(true) + cpu_block() + done_and_wait();
+}
+
+// As soon as the VI is set, an RDP list clears the screen to kClearColour and fills its rectangle,
+// and the CPU, without waiting for the list, writes its block into the same colour image at once.
+inline std::string rdp_then_cpu_at_once()
+{
+    return vi_setup() + rdp_list(true, false) + cpu_block() + done_and_wait();
+}
+
+// The same list and block before the VI is set at all.
+inline std::string rdp_then_cpu_before_vi()
+{
+    return rdp_list(true, false) + cpu_block() + vi_setup() + done_and_wait();
 }
 
 // The CPU writes a buffer of kScrollLines lines, each its own colour, then shows it from line

@@ -31,6 +31,8 @@ std::string g_sysdir;
 vexa_hw_render_callback g_hw{};
 unsigned g_hw_frames = 0;
 std::map<std::string, std::string> g_defaults;
+// Options a case sets over the core's defaults.
+std::map<std::string, std::string> g_options;
 
 uintptr_t current_framebuffer(void)
 {
@@ -66,6 +68,11 @@ bool environment(unsigned cmd, void *data)
                     var->value = o.value;
                     return true;
                 }
+            }
+            if (auto o = g_options.find(var->key); o != g_options.end())
+            {
+                var->value = o->second.c_str();
+                return true;
             }
             auto d = g_defaults.find(var->key);
             var->value = d != g_defaults.end() ? d->second.c_str() : nullptr;
@@ -282,9 +289,11 @@ struct Expected
     const char *what;
 };
 
-// Runs a frame-buffer program on the cached interpreter to its done flag and a few frames more;
-// the points of the last picture that do not show their colours, described.
-std::string wrong_points(const std::string &source, std::initializer_list<Expected> points)
+// Runs a frame-buffer program on an engine (the cached interpreter unless another is named) to its
+// done flag and a few frames more; the points of the last picture that do not show their colours,
+// described.
+std::string wrong_points(const std::string &source, std::initializer_list<Expected> points,
+                         const char *cpu = "cached_interpreter")
 {
     qvtest::EglHeadless egl;
     if (!egl.create(kWidth, kHeight, 3, 2))
@@ -299,8 +308,7 @@ std::string wrong_points(const std::string &source, std::initializer_list<Expect
         g_egl = nullptr;
         return "the program did not assemble";
     }
-    const Outcome out =
-        play(egl, rom, "cached_interpreter", fbprograms::kDone, fbprograms::kDoneValue, 60, 3);
+    const Outcome out = play(egl, rom, cpu, fbprograms::kDone, fbprograms::kDoneValue, 60, 3);
     g_egl = nullptr;
     if (!out.done || out.hw_frames == 0)
     {
@@ -360,6 +368,54 @@ TEST(FrameBufferThroughTheRenderer, CpuPixelsAndAnRdpRectangleInEitherOrder)
                                 {kRdpX1 + 1, kRdpY1, bg, "right of the rectangle"},
                                 {kRdpX0, kRdpY1 + 1, bg, "below the rectangle"},
                             });
+        if (wrong.rfind("skip: ", 0) == 0)
+        {
+            GTEST_SKIP() << wrong.substr(6);
+        }
+        EXPECT_EQ(wrong, "");
+    }
+}
+
+// The program's first picture: the VI set, an RDP list clears the 32-bit image and fills the
+// rectangle, and at once, without waiting for the list, the CPU writes its block into the same
+// image (a hardware test program printing its text); or the VI set only after the text. The picture
+// shows the block and the rectangle under the default options (the recompiler, the asynchronous
+// copy to RDRAM) as under others: it showed only the rectangle, the renderer having known no VI
+// width when the list drew and so kept no note of RDRAM to find the CPU's words by.
+TEST(FrameBufferThroughTheRenderer, CpuTextRightAfterTheFirstList)
+{
+    using namespace fbprograms;
+    const unsigned cpu_x1 = kCpuX0 + kCpuSize - 1, cpu_y1 = kCpuY0 + kCpuSize - 1;
+    const struct
+    {
+        const char *what;
+        std::string source;
+        const char *cpu, *copy;
+    } cases[] = {
+        {"the VI first, the defaults", rdp_then_cpu_at_once(), "dynamic_recompiler", "Async"},
+        {"the VI first, a synchronous copy", rdp_then_cpu_at_once(), "cached_interpreter", "Sync"},
+        {"the VI last, no copy", rdp_then_cpu_before_vi(), "dynamic_recompiler", "Off"},
+        {"the VI last, three buffers", rdp_then_cpu_before_vi(), "pure_interpreter",
+         "TripleBuffer"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_options = {{"kolvinar-EnableCopyColorToRDRAM", c.copy}};
+        const std::string wrong =
+            wrong_points(c.source,
+                         {
+                             {kCpuX0, kCpuY0, kCpuColour, "the CPU block's first pixel"},
+                             {(kCpuX0 + cpu_x1) / 2, (kCpuY0 + cpu_y1) / 2, kCpuColour,
+                              "the CPU block's middle"},
+                             {cpu_x1, cpu_y1, kCpuColour, "the CPU block's last pixel"},
+                             {cpu_x1 + 1, kCpuY0, kClearColour, "right of the CPU block"},
+                             {kRdpX0, kRdpY0, kRdpColour, "the rectangle's first pixel"},
+                             {kRdpX1, kRdpY1, kRdpColour, "the rectangle's last pixel"},
+                             {kRdpX1 + 1, kRdpY1, kClearColour, "right of the rectangle"},
+                         },
+                         c.cpu);
+        g_options.clear();
         if (wrong.rfind("skip: ", 0) == 0)
         {
             GTEST_SKIP() << wrong.substr(6);

@@ -99,9 +99,9 @@ bool walk_commands(rdp_core *dp, uint32_t from, uint32_t to, bool xbus)
 
 // Takes the list the registers hold, unless the RDP is frozen or nothing new was written: a
 // pending start (START_VALID) becomes DPC_CURRENT, and the commands up to DPC_END run at once,
-// through the renderer when there is one. DPC_CURRENT then stands at DPC_END, the RDP is idle,
-// and a full sync among the commands raises the DP interrupt. The renderer's own note of a full
-// sync in MI_INTR is left out: the walk here decides it, with or without a renderer.
+// through the renderer when there is one. DPC_CURRENT then stands at DPC_END, the RDP is idle with
+// its clock stopped, and a full sync among the commands raises the DP interrupt. The renderer's own
+// note of a full sync in MI_INTR is left out: the walk here decides it, with or without a renderer.
 void run_list(rdp_core *dp)
 {
     uint32_t &status = dp->dpc_regs[DPC_STATUS_REG];
@@ -139,8 +139,9 @@ void run_list(rdp_core *dp)
             signal_rcp_interrupt(dp->mi, MI_INTR_DP);
         }
     }
-    status &= ~uint32_t(DPC_STATUS_TMEM_BUSY | DPC_STATUS_PIPE_BUSY | DPC_STATUS_CMD_BUSY |
-                        DPC_STATUS_DMA_BUSY);
+    // Idle: nothing busy, and the RDP's clock stopped with the list (a program reads 0x80).
+    status &= ~uint32_t(DPC_STATUS_START_GCLK | DPC_STATUS_TMEM_BUSY | DPC_STATUS_PIPE_BUSY |
+                        DPC_STATUS_CMD_BUSY | DPC_STATUS_DMA_BUSY);
     status |= DPC_STATUS_CBUF_READY;
 }
 
