@@ -427,8 +427,8 @@ static void RDP_RunBufferedCommands()
 }
 
 // The list from DPC_CURRENT to DPC_END, run to its end in pieces the ring buffer can take beside
-// a command still waiting for its words. DPC_CURRENT ends at DPC_END; the machine keeps the other
-// registers.
+// a command still waiting for its words, its triangles drawn by the end. DPC_CURRENT ends at
+// DPC_END; the machine keeps the other registers.
 void RDP_ProcessRDPList()
 {
     if (DisplayWindow::get().isResizeWindow())
@@ -465,6 +465,9 @@ void RDP_ProcessRDPList()
         left -= words;
         RDP_RunBufferedCommands();
     }
+    // The RDP has drawn the list's triangles by the time the list ends: a list that ends with
+    // triangles (no sync or other command after them) has them in the picture the VI shows next.
+    LLETriangle::get()->drawPending();
 
     gDP.changed &= ~DPCHG_CPU_FB;
     gDP.changed |= DPCHG_DLIST_PROCESSED;

@@ -614,18 +614,33 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RdpTrianglePrimitives,
                                     (std::get<1>(info.param) ? "_fill" : "_one_cycle");
                          });
 
-// A list of screen-space vertices started afresh (as the 2D microcodes do) while RDP triangles
-// wait to be drawn takes none of their edge records: its vertices are drawn as they are.
+// A list that ends with a triangle has it drawn by its end (it waited for the next command, so
+// that a program that leaves its list open lost its last triangles from the picture). A list of
+// screen-space vertices started afresh (as the 2D microcodes do) while RDP triangles wait to be
+// drawn (a draw the next command may go on with) takes none of their edge records: its vertices
+// are drawn as they are.
 TEST(RdpTriangles, OtherScreenSpaceDrawsTakeNoEdgeRecords)
 {
     Renderer r;
     colourImage320(r, 0x100000, harness::kOneCycle);
-    // A triangle at the end of a list waits for the next command.
-    r.rdpList(0x210000, {{0xC8000000u | (40 * 4), (20u * 4 << 16) | (10 * 4)},
-                         {50u << 16, 0},
-                         {50u << 16, 1u << 16},
-                         {50u << 16, 0}});
+    const std::pair<u32, u32> triangle[] = {{0xC8000000u | (40 * 4), (20u * 4 << 16) | (10 * 4)},
+                                            {50u << 16, 0},
+                                            {50u << 16, 1u << 16},
+                                            {50u << 16, 0}};
+    recording::reset();
+    r.rdpList(0x210000, {triangle[0], triangle[1], triangle[2], triangle[3]});
     GraphicsDrawer &d = drawer();
+    EXPECT_EQ(d.getDMAVerticesCount(), 0u);
+    ASSERT_EQ(recording::log().triangles.size(), 1u);
+    EXPECT_FALSE(recording::log().triangles[0].edges.empty());
+    // The same triangle handed to the drawer as within a list: it waits.
+    u32 data[44] = {};
+    for (u32 i = 0; i < 4; ++i)
+    {
+        data[2 * i] = triangle[i].first;
+        data[2 * i + 1] = triangle[i].second;
+    }
+    LLETriangle::get()->draw(false, false, false, data);
     ASSERT_GT(d.getDMAVerticesCount(), 0u);
     recording::reset();
     d.m_dmaVerticesNum = 0;

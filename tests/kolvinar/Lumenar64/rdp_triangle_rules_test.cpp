@@ -670,4 +670,225 @@ TEST_P(GouraudTrianglesAtThreeTimesTheResolution, ShowTheShadeOfEachSample)
 INSTANTIATE_TEST_SUITE_P(Rules, GouraudTrianglesAtThreeTimesTheResolution,
                          ::testing::ValuesIn(kGouraud), harness::caseName<GouraudCase>);
 
+// Triangles that share edges, as a program draws a turning cube's faces: each face split along a
+// diagonal into two triangles, and two faces side by side (four triangles). Their commands are
+// computed on the CPU from the vertices, as such a program computes them (programTriangle), and
+// each case has the shared edge once as the major edge H and once as a minor edge (M or L), or as
+// M in one triangle and L in the other, left and right major. The RDP's corner rule puts every
+// pixel next to a shared edge in one triangle exactly: drawn with the blender mixing half the
+// primitive colour into the picture, a pixel left out shows the background and one drawn twice
+// three quarters of the colour.
+struct Point
+{
+    double x, y;
+};
+
+// The command of the triangle through three points as a program computes it: the points taken
+// down the screen, H from the first to the last, M from the first to the middle one and L from the
+// middle one to the last, each edge's slope from the points themselves; the y values down to
+// quarter lines, H and M given at the first point's whole line and L at the middle point's quarter
+// line; left major where the middle point lies right of H.
+Triangle programTriangle(Point a, Point b, Point c)
+{
+    std::array<Point, 3> v{a, b, c};
+    std::sort(v.begin(), v.end(), [](const Point &p, const Point &q) { return p.y < q.y; });
+    const Point &p1 = v[0], &p2 = v[1], &p3 = v[2];
+    const auto slope = [](const Point &from, const Point &to)
+    { return to.y - from.y > 1e-9 ? (to.x - from.x) / (to.y - from.y) : 0.0; };
+    const auto quarter = [](double y) { return std::floor(y * 4.0) / 4.0; };
+    const double sh = slope(p1, p3), sm = slope(p1, p2), sl = slope(p2, p3);
+    const double line = std::floor(p1.y), ym = quarter(p2.y);
+    const bool leftMajor = (p3.x - p1.x) * (p2.y - p1.y) - (p3.y - p1.y) * (p2.x - p1.x) < 0;
+    return {leftMajor,
+            quarter(p1.y),
+            ym,
+            quarter(p3.y),
+            {p1.x + (line - p1.y) * sh, sh},
+            {p1.x + (line - p1.y) * sm, sm},
+            {p2.x + (ym - p2.y) * sl, sl}};
+}
+
+struct SharedEdgeCase
+{
+    const char *what;
+    std::vector<Point> points;
+    std::vector<std::array<int, 3>> triangles; // indices into points
+    bool sync;                                 // a full sync after the triangles
+};
+
+// The points mirrored about the picture's middle column: the left-major triangles turn right major.
+std::vector<Point> mirrored(std::vector<Point> points)
+{
+    for (Point &p : points)
+    {
+        p.x = 320.0 - p.x;
+    }
+    return points;
+}
+
+const std::vector<Point> kFaceHm = {{120.4, 40.3}, {210.8, 90.7}, {180.2, 150.6}, {80.9, 200.1}};
+const std::vector<Point> kFaceHl = {{90.8, 30.5}, {150.6, 80.3}, {240.3, 150.2}, {170.2, 210.7}};
+const std::vector<Point> kFaceMl = {{159.3, 38.6}, {262.1, 122.4}, {164.8, 221.2}, {62.5, 131.7}};
+const std::vector<Point> kTwoFaces = {{100.2, 60.7},  {190.6, 50.3}, {200.4, 140.9},
+                                      {110.9, 150.2}, {250.3, 80.6}, {255.7, 170.4}};
+
+const SharedEdgeCase kSharedEdges[] = {
+    {"a face whose diagonal is H of one triangle and M of the other, left major",
+     kFaceHm,
+     {{0, 1, 2}, {0, 2, 3}},
+     true},
+    {"a face whose diagonal is H of one triangle and M of the other, right major",
+     mirrored(kFaceHm),
+     {{0, 1, 2}, {0, 2, 3}},
+     true},
+    {"a face whose diagonal is H of one triangle and L of the other, left major",
+     kFaceHl,
+     {{1, 2, 3}, {0, 1, 3}},
+     true},
+    {"a face whose diagonal is H of one triangle and L of the other, right major",
+     mirrored(kFaceHl),
+     {{1, 2, 3}, {0, 1, 3}},
+     true},
+    {"a face whose diagonal is M of one triangle and L of the other",
+     kFaceMl,
+     {{0, 1, 3}, {1, 2, 3}},
+     true},
+    {"two faces side by side, four triangles",
+     kTwoFaces,
+     {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}},
+     true},
+    {"two faces side by side, mirrored",
+     mirrored(kTwoFaces),
+     {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}},
+     true},
+    // A program that feeds the RDP its list leaves it open: the triangles are drawn all the same.
+    {"two faces in a list without a sync after them",
+     kTwoFaces,
+     {{0, 1, 2}, {0, 2, 3}, {1, 4, 5}, {1, 5, 2}},
+     false},
+};
+
+void PrintTo(const SharedEdgeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+// Whether (x, y) lies inside the triangle abc, farther than margin from each of its edges that no
+// other triangle of the case shares.
+bool insideAwayFromOutline(const SharedEdgeCase &c, const std::array<int, 3> &tri, double x,
+                           double y, double margin)
+{
+    const auto shared = [&](int i, int j)
+    {
+        u32 n = 0;
+        for (const auto &t : c.triangles)
+        {
+            const bool hasI = std::find(t.begin(), t.end(), i) != t.end();
+            const bool hasJ = std::find(t.begin(), t.end(), j) != t.end();
+            n += hasI && hasJ ? 1 : 0;
+        }
+        return n > 1;
+    };
+    double side[3];
+    for (u32 e = 0; e < 3; ++e)
+    {
+        const Point &a = c.points[tri[e]], &b = c.points[tri[(e + 1) % 3]];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        side[e] = ((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) / length;
+    }
+    const double sign = side[0] + side[1] + side[2] < 0 ? -1.0 : 1.0;
+    for (u32 e = 0; e < 3; ++e)
+    {
+        const bool edgeShared = shared(tri[e], tri[(e + 1) % 3]);
+        if (sign * side[e] < (edgeShared ? 0.0 : margin))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+class SharedEdges : public RdpRules,
+                    public ::testing::WithParamInterface<std::tuple<SharedEdgeCase, s32>>
+{
+protected:
+    SharedEdges() : RdpRules(320 * std::get<1>(GetParam()), 240 * std::get<1>(GetParam())) {}
+};
+
+TEST_P(SharedEdges, LeaveNoPixelOutAndDrawNoneTwice)
+{
+    const SharedEdgeCase &c = std::get<0>(GetParam());
+    const s32 n = std::get<1>(GetParam());
+    // The primitive colour red at half alpha, mixed into the picture by its alpha (force blend).
+    const u32 blend = (1u << 22) | (1u << 20) | 0x4000u | 0x40u;
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setOtherMode(harness::kOneCycle, blend),
+                  rdp::setCombine(kPrimBothCycles),
+                  {0xFA000000u, 0xFF000080u}});
+    std::vector<Triangle> triangles;
+    for (const auto &t : c.triangles)
+    {
+        triangles.push_back(programTriangle(c.points[t[0]], c.points[t[1]], c.points[t[2]]));
+        append(list, fillTriangle(triangles.back()));
+    }
+    if (c.sync)
+    {
+        draw(list);
+    }
+    else
+    {
+        r->rdpList(0x300000, list);
+        r->updateScreen();
+    }
+    // By the corner rule every sample of the faces lies in one triangle: none between the
+    // triangles, none in two. (Near the outline the program's quarter lines and fixed-point edges
+    // move it by up to a quarter pixel.)
+    const auto count = [&](s32 x, s32 y)
+    {
+        u32 k = 0;
+        for (const Triangle &t : triangles)
+        {
+            const Span s = cornerSpan(t, y, n);
+            k += x >= s.x0 && x < s.x1 ? 1 : 0;
+        }
+        return k;
+    };
+    u32 ruleMisses = 0;
+    for (s32 y = 0; y < 236 * n; ++y)
+    {
+        for (s32 x = 0; x < 320 * n; ++x)
+        {
+            bool inside = false;
+            for (const auto &t : c.triangles)
+            {
+                inside = inside || insideAwayFromOutline(c, t, static_cast<double>(x) / n,
+                                                         static_cast<double>(y) / n, 0.3);
+            }
+            const u32 k = count(x, y);
+            if ((k > 1 || (inside && k == 0)) && ++ruleMisses <= 4)
+            {
+                ADD_FAILURE() << "the rule covers sample " << x << ", " << y << " " << k
+                              << " times";
+            }
+        }
+    }
+    EXPECT_EQ(ruleMisses, 0u);
+    const Screen screen(320 * n, 240 * n);
+    EXPECT_EQ(screenMisses(
+                  screen, 0, 0, 320 * n, 236 * n,
+                  [&](u32 x, u32 y)
+                  { return count(static_cast<s32>(x), static_cast<s32>(y)) > 0 ? 0x7F0000u : 0u; },
+                  12),
+              0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SharedEdges,
+                         ::testing::Combine(::testing::ValuesIn(kSharedEdges),
+                                            ::testing::Values(1, 2)),
+                         [](const auto &info)
+                         {
+                             return harness::caseName(std::get<0>(info.param).what) + "_x" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
 } // namespace
