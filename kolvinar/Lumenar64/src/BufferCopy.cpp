@@ -1383,7 +1383,7 @@ void RDRAMtoColorBuffer::copyFromRDRAM(FrameBuffer *_pBuffer)
 // a whole-number scale in a buffer placed at its origin, the copy gives the same pixels for a
 // fraction of the work (the combiner's program costs a software rasteriser several times a copy's
 // per pixel). Returns false where it cannot stand in for the rectangle.
-bool RDRAMtoColorBuffer::_drawPlainCopy(FrameBuffer *_pBuffer, u32 _width, u32 _lines, bool _opaque)
+bool RDRAMtoColorBuffer::_plainCopyFits(const FrameBuffer *_pBuffer, u32 _lines) const
 {
     const f32 scale = _pBuffer->m_scale;
     const FrameBuffer *pCurrent = frameBufferList().getCurrent();
@@ -1400,16 +1400,20 @@ bool RDRAMtoColorBuffer::_drawPlainCopy(FrameBuffer *_pBuffer, u32 _width, u32 _
     const u32 k = static_cast<u32>(scale);
     const CachedTexture *pTarget = _pBuffer->m_pTexture;
     const u32 maxHeight = VI_GetMaxBufferHeight(static_cast<u16>(_pBuffer->m_width));
-    if (pTarget->width != _pBuffer->m_width * k || pTarget->height != maxHeight * k ||
-        _lines > maxHeight)
+    return pTarget->width == _pBuffer->m_width * k && pTarget->height == maxHeight * k &&
+           _lines <= maxHeight && CombinerInfo::get().getTexrectDownscaleCopyProgram() != nullptr;
+}
+
+bool RDRAMtoColorBuffer::_drawPlainCopy(FrameBuffer *_pBuffer, u32 _width, u32 _lines, bool _opaque)
+{
+    if (!_plainCopyFits(_pBuffer, _lines))
     {
         return false;
     }
+    const f32 scale = _pBuffer->m_scale;
+    const u32 k = static_cast<u32>(scale);
+    const CachedTexture *pTarget = _pBuffer->m_pTexture;
     graphics::ShaderProgram *program = CombinerInfo::get().getTexrectDownscaleCopyProgram();
-    if (program == nullptr)
-    {
-        return false;
-    }
     drawer().flushTexrects();
     GraphicsDrawer::CopyRectParams copy;
     copy.srcX1 = static_cast<s32>(_width);
@@ -1492,7 +1496,16 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     // pixel's 5-bit channels widened as the VI widens them, their top bits repeated below (a
     // channel of 31 shows 255).
     const u32 opaque = _fullAlpha ? 0xFF000000u : 0u;
-    const auto texel32 = [&](u32 v) { return __builtin_bswap32(v) | opaque; };
+    const u32 pixelBytes = is32 ? 4 : 2;
+    const u32 available = address <= RDRAMSize ? (RDRAMSize - address + 1) / pixelBytes : 0;
+    // The whole picture, every pixel in RDRAM: it covers what the buffer held under it.
+    const bool whole = _fullAlpha && m_vecAddress.empty() &&
+                       static_cast<u64>(lines - 1) * pBuffer->m_width + width <= available;
+    // A whole 32-bit picture copied as it is keeps its alpha bytes, the coverage the VI reads (it
+    // is drawn opaque all the same); the copy-mode rectangle would apply the game's mode to them.
+    const bool coverage = whole && is32 && _plainCopyFits(pBuffer, lines);
+    const u32 opaque32 = coverage ? 0u : opaque;
+    const auto texel32 = [&](u32 v) { return __builtin_bswap32(v) | opaque32; };
     const auto texel16 = [&](u16 v)
     {
         const auto widen = [](u32 c) { return (c << 3) | (c >> 2); };
@@ -1518,8 +1531,6 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
     };
 
     bool upload = true;
-    const u32 pixelBytes = is32 ? 4 : 2;
-    const u32 available = address <= RDRAMSize ? (RDRAMSize - address + 1) / pixelBytes : 0;
     if (m_vecAddress.empty())
     {
         // Each line's pixels lie in one run of RDRAM below its end (available bounds the run),
@@ -1624,12 +1635,19 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
             std::memcpy(m_pbuf, dst.data(), std::min<size_t>(dst.size(), m_pTexture->textureBytes));
         }
         updateBufferTexture(m_pTexture, 0, 0, width, lines, false, m_pbuf);
-        // Every pixel opaque: the picture covers what the buffer held under it.
-        const bool opaque = _fullAlpha && m_vecAddress.empty() &&
-                            static_cast<u64>(lines - 1) * pBuffer->m_width + width <= available;
-        if (!idempotent || !_drawPlainCopy(pBuffer, width, lines, opaque))
+        if (!idempotent || !_drawPlainCopy(pBuffer, width, lines, whole))
         {
             _drawCopyModeRect(pBuffer, width, lines);
+        }
+        if (coverage)
+        {
+            // The buffer's alpha is the picture's coverage, which the VI reads.
+            pBuffer->m_coverageKept = true;
+            pBuffer->m_partialCoverage = false;
+            for (size_t i = 3; i < dst.size() && !pBuffer->m_partialCoverage; i += 4)
+            {
+                pBuffer->m_partialCoverage = (dst[i] & 0xE0) != 0xE0;
+            }
         }
         if (idempotent)
         {

@@ -108,6 +108,8 @@ public:
 private:
     RDRAMtoColorBuffer() = default;
     void _copyFromRDRAM(u32 _lines, bool _fullAlpha);
+    // Whether the picture of _lines lines can be drawn into the buffer by the plain copy.
+    bool _plainCopyFits(const FrameBuffer *_pBuffer, u32 _lines) const;
     bool _drawPlainCopy(FrameBuffer *_pBuffer, u32 _width, u32 _lines, bool _opaque);
     void _drawCopyModeRect(FrameBuffer *_pBuffer, u32 _width, u32 _lines);
 

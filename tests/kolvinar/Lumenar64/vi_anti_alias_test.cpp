@@ -178,6 +178,42 @@ TEST_F(ViAntiAlias, ATrianglesEdgesAreFiltered)
     EXPECT_NE(Screen(320, 240).at(47, 50), 0x1F0000u);
 }
 
+// The same picture written into RDRAM by the CPU (or a DMA) with no RDP draw: its alpha bytes are
+// the coverage the VI reads, so the frame display filters it as the core's picture of the same
+// RDRAM does (it showed the picture as it is: the square's border dark, 31,0,0, where the console
+// shows it near the red around it).
+TEST_F(ViAntiAlias, APictureTheCpuWroteIsFilteredByItsCoverage)
+{
+    const auto fill = [&](u32 word, u32 x0, u32 y0, u32 x1, u32 y1)
+    {
+        for (u32 y = y0; y <= y1; ++y)
+        {
+            for (u32 x = x0; x <= x1; ++x)
+            {
+                r->w32(kColour + (y * 320 + x) * 4, word);
+            }
+        }
+    };
+    fill(0xFF0000FFu, 0, 0, 319, 239);
+    fill(0x1F000060u, 40, 40, 51, 40);
+    fill(0x1F000060u, 40, 51, 51, 51);
+    fill(0x1F000060u, 40, 41, 40, 50);
+    fill(0x1F000060u, 51, 41, 51, 50);
+    fill(0x0000FFFFu, 80, 40, 119, 59);
+    fill(0x00FF0000u, 80, 50, 119, 50);
+    fill(0x80808040u, 140, 40, 149, 49);
+    for (const ModeCase &c : kModes)
+    {
+        SCOPED_TRACE(c.what);
+        r->reg(Regs::VI_STATUS) = c.status;
+        r->updateScreen();
+        expectCorePicture();
+        const Screen screen(320, 240);
+        EXPECT_EQ(screen.at(40, 45) != 0x1F0000u, c.filters);
+        EXPECT_EQ(screen.at(145, 45), 0x808080u);
+    }
+}
+
 // A draw whose alpha is not its coverage (one cycle without anti-aliasing: the program's alpha, 0
 // here) leaves the frame to be shown as drawn: filtering it would blend every pixel of it.
 TEST_F(ViAntiAlias, AFrameWhoseAlphaIsNotCoverageIsShownAsDrawn)
