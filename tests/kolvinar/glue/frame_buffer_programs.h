@@ -33,13 +33,15 @@ inline uint32_t scroll_colour(unsigned y)
     return (y & 15) << 20 | (y >> 4) << 11 | 0x80;
 }
 
-// The VI set-up (320x240, 32-bit pixels, origin kFrameBuffer) with $a2 at the VI, and a wait for
+// The VI set-up (320x240, 32-bit pixels, origin kFrameBuffer; resampled without the anti-alias
+// pass, which would blend the pixels of no coverage that RDRAM holds around what the CPU writes,
+// as programs that draw with the CPU set it) with $a2 at the VI, and a wait for
 // the next field (until VI_CURRENT goes down) as `field_wait`.
 inline std::string vi_setup()
 {
     return R"(
     lui $a2, 0xA440           # VI
-    li $t1, 0x3003
+    li $t1, 0x3203
     sw $t1, 0($a2)
     li $t1, 0x00100000
     sw $t1, 4($a2)
