@@ -479,6 +479,86 @@ TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
         << "the GPU's depth and the software raster's table index differ by their scales only";
 }
 
+// A display-list triangle whose corners lie at different depths: red at (40, 40) and green at
+// (200, 40) with a w of 160, blue at (40, 200) with a w of 640, drawn in one cycle with the shade.
+// The microcode hands the RDP shade planes in screen space, which it steps linearly along the
+// lines: the colour at a pixel is the corners' weighted by where the pixel lies on the screen,
+// not by their depth (perspective-correct weights gave the near corners' colours more).
+void shadeSceneCommand(u32, u32)
+{
+    Renderer &r = *g_scene;
+    G_MTX_PROJECTION = 0x04;
+    G_MTX_LOAD = 0x02;
+    G_SHADING_SMOOTH = 0x00200000;
+    G_CULL_BOTH = 0x00000600;
+    gDPSetScissor(0, 0, 0, 320 * 4, 240 * 4);
+    gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour);
+    gDPSetOtherMode(harness::kFill, 0);
+    gDPSetFillColor(0x00010001u);
+    gDPFillRectangle(0, 0, 319, 239);
+    gDPSetOtherMode(harness::kOneCycle, 0);
+    gDPSetCombine(0x00FFFFFF, 0xFFFFFF3E); // the shade
+    // Clip x, y and w are the model's x, y and z: the screen is (160 + 160 x / w, 120 - 160 y / w).
+    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const f32 projection[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}};
+    writeMatrix(r, 0x1000, identity);
+    writeMatrix(r, 0x1040, projection);
+    gSPMatrix(0x1040, static_cast<u8>(G_MTX_PROJECTION | G_MTX_LOAD));
+    gSPMatrix(0x1000, static_cast<u8>(G_MTX_LOAD));
+    const s16 vp[8] = {160 * 4, 160 * 4, 0x1FF, 0, 160 * 4, 120 * 4, 0x1FF, 0};
+    for (u32 i = 0; i < 8; ++i)
+    {
+        r.w16(0x1100 + i * 2, static_cast<u16>(vp[i]));
+    }
+    gSPViewport(0x1100);
+    gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH);
+    // Screen (sx, sy) at w: model x = (sx - 160) w / 160, y = (120 - sy) w / 160.
+    const struct
+    {
+        s16 sx, sy, w;
+        u32 colour;
+    } corners[3] = {
+        {40, 40, 160, 0xFF0000FFu}, {200, 40, 160, 0x00FF00FFu}, {40, 200, 640, 0x0000FFFFu}};
+    for (u32 i = 0; i < 3; ++i)
+    {
+        const auto &c = corners[i];
+        r.w16(0x8000 + i * 16 + 0, static_cast<u16>((c.sx - 160) * c.w / 160));
+        r.w16(0x8000 + i * 16 + 2, static_cast<u16>((120 - c.sy) * c.w / 160));
+        r.w16(0x8000 + i * 16 + 4, static_cast<u16>(c.w));
+        r.w32(0x8000 + i * 16 + 12, c.colour);
+    }
+    gSPVertex(0x8000, 3, 0);
+    RSP.nextCmd = 0;
+    gSP1Triangle(0, 1, 2);
+}
+
+TEST_F(RendererOnGL, DisplayListTriangleShadeIsLinearOnTheScreen)
+{
+    g_scene = r.get();
+    GBI.cmd[0x01] = shadeSceneCommand;
+    r->commands(0x3000, {{0x01000000u, 0}, {0xDF000000u, 0}});
+    r->task(0x3000);
+    r->processDList();
+    r->updateScreen();
+    const Screen screen(320, 240);
+    // At a pixel's centre (x + 0.5, y + 0.5) green weighs (x + 0.5 - 40) / 160, blue
+    // (y + 0.5 - 40) / 160, red the rest.
+    u32 misses = 0;
+    for (const auto &[x, y] : {std::pair{80, 80}, {50, 150}, {150, 50}, {100, 60}, {45, 180}})
+    {
+        const double g = (x + 0.5 - 40) / 160, b = (y + 0.5 - 40) / 160, red = 1.0 - g - b;
+        const auto level = [](double v) { return static_cast<u32>(std::lround(v * 255.0)); };
+        const u32 want = (level(red) << 16) | (level(g) << 8) | level(b);
+        const u32 got = screen.at(static_cast<u32>(x), static_cast<u32>(y));
+        if (channelDistance(got, want) > 4 && ++misses <= 5)
+        {
+            ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << ", expected "
+                          << want;
+        }
+    }
+    EXPECT_EQ(misses, 0u);
+}
+
 // Frames that clear the depth image with a fill, as games do (the fill is a clear of the depth
 // buffer where the shaders do not write depth, the option's default), the depth copied back from
 // the GPU at the end of each.

@@ -196,7 +196,6 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
              "uniform highp vec2 uTexMirrorEn0;\nuniform highp vec2 uTexMirrorEn1;\nuniform highp "
              "vec2 uTexClampEn0;\n"
              "uniform highp vec2 uTexClampEn1;\n";
-    s += "uniform lowp int uScreenSpaceTriangle;\n";
     if (textured)
         s += "highp vec2 texCoord0;\nhighp vec2 texCoord1;\nhighp vec2 tcData0[5];\nhighp vec2 "
              "tcData1[5];\n";
@@ -215,8 +214,7 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
     if (textured && config.video.multisampling != 0 && flavour != Flavour::GLES2)
         s += "uniform lowp ivec2 uMSTexEnabled;\nuniform lowp sampler2DMS uMSTex0;\nuniform lowp "
              "sampler2DMS uMSTex1;\n";
-    s += noPerspectiveQualifier(glinfo) +
-         "IN highp vec4 vShadeColorNoperspective;\nIN highp vec4 vShadeColor;\n";
+    s += noPerspectiveQualifier(glinfo) + "IN highp vec4 vShadeColorNoperspective;\n";
     if (textured)
         s += "IN highp vec2 vTexCoord0;\nIN highp vec2 vTexCoord1;\nIN highp vec2 vLodTexCoord;\n";
     s += "IN highp float vNumLights;\n";
@@ -244,15 +242,11 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges,
              "  highp vec3 color1, color2, input_color;\n";
     else
         s += "  highp vec4 vec_color;\n  highp float alpha1;\n  highp vec3 color1, input_color;\n";
-    // A program with edge records draws only screen-space triangles (drawScreenSpaceTriangle),
-    // whose shade is not divided by w: it leaves the other shade, which a software rasteriser
-    // would interpolate at every pixel, out.
+    // The RDP steps the shade linearly across the screen, in every triangle: the microcodes hand
+    // it planes in screen space. The shade is taken without the perspective divide.
+    s += "  highp vec4 shadeColor = vShadeColorNoperspective;\n";
     if (edges)
-        s += "  highp vec4 shadeColor = vShadeColorNoperspective;\n" + edgeShadeColor(rule) +
-             edgePrimColor();
-    else
-        s += "  highp vec4 shadeColor = uScreenSpaceTriangle == 0 ? vShadeColor : "
-             "vShadeColorNoperspective;\n";
+        s += edgeShadeColor(rule) + edgePrimColor();
     // The combiner's sums are 9-bit: the RDP keeps a sum to the nearest step, modulo 512. As a
     // result, 256 to 383 saturate to 255 and 384 to 511 (the negative sums) give 0; read back by
     // the next cycle, 384 up are negative as A, B or D and 256 up as C. WRAP9 takes the steps v
@@ -337,6 +331,7 @@ std::string vertexTriangleText(const opengl::GLInfo &glinfo, bool textured)
          "    fp = clamp(fp, 0.0, 1.0);\n"
          "    if (uFogUsage == 1) vShadeColor.a = fp;\n"
          "    else vShadeColor.rgb = vec3(fp);\n"
+         "    vShadeColorNoperspective = vShadeColor;\n"
          "  }\n";
     return s;
 }
@@ -568,8 +563,8 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     const bool gles2 = glinfo.isGLES2;
     // Programs for the legacy blender table and for the blender emulated here are both made when
     // the legacy option is on; the key tells which one a program is.
-    p.legacyBlender =
-        "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, vShadeColor.a);\n";
+    p.legacyBlender = "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, "
+                      "vShadeColorNoperspective.a);\n";
     // The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
     // a uniform, so it selects from the tables by a one-hot vector.
     if (gles2)

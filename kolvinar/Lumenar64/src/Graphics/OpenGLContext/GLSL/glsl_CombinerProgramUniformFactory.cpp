@@ -184,24 +184,6 @@ private:
     iUniform uZlutImage;
 };
 
-class UScreenSpaceTriangleInfo : public UniformGroup
-{
-public:
-    explicit UScreenSpaceTriangleInfo(u32 program)
-    {
-        LOCATE(uScreenSpaceTriangle, "uScreenSpaceTriangle");
-    }
-    void update(bool force) override
-    {
-        const bool screenSpace =
-            DisplayWindow::get().getDrawer().getDrawingState() == DrawingState::ScreenSpaceTriangle;
-        uScreenSpaceTriangle.set(screenSpace ? 1 : 0, force);
-    }
-
-private:
-    iUniform uScreenSpaceTriangle;
-};
-
 class UDepthScale : public UniformGroup
 {
 public:
@@ -1103,7 +1085,6 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
     const bool useT1 = inputs.usesTile(1);
 
     add(new UNoiseTex(program));
-    add(new UScreenSpaceTriangleInfo(program));
     if (!m_glInfo.isGLES2)
     {
         add(new UDepthTex(program));

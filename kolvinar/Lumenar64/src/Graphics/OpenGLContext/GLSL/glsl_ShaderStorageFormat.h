@@ -47,7 +47,8 @@ namespace storage
 // samples by shifts and masks of the count (the key's options carry it).
 // 0x44: the vertex shader takes the shade planes' terms that are the record's own.
 // 0x45: a one-cycle combine that reads the combined input takes the first cycle's result.
-constexpr u32 kShadersFormatVersion = 0x45;
+// 0x46: every triangle program takes the shade without the perspective divide.
+constexpr u32 kShadersFormatVersion = 0x46;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
 // 7: the options carry whether a draw writes its coverage.
