@@ -69,16 +69,6 @@ TEST(DepthTable, HostDepthBecomesTheN64Word)
 namespace
 {
 
-void writeMatrix(Renderer &r, u32 address, const f32 m[4][4])
-{
-    for (u32 i = 0; i < 16; ++i)
-    {
-        const s32 fixed = static_cast<s32>(std::lround(m[i / 4][i % 4] * 65536.0f));
-        r.w16(address + i * 2, static_cast<u16>(static_cast<u32>(fixed) >> 16));
-        r.w16(address + 32 + i * 2, static_cast<u16>(fixed & 0xFFFF));
-    }
-}
-
 void writeVertex(Renderer &r, u32 address, s16 x, s16 y, s16 z)
 {
     r.w16(address + 0, static_cast<u16>(x));
@@ -91,10 +81,6 @@ const u32 kDepth = 0x200000;
 // A scene whose model x and y are screen pixels, with a 320-wide depth image cleared to 0xFFFF.
 void depthScene(Renderer &r)
 {
-    G_MTX_PROJECTION = 0x04;
-    G_MTX_LOAD = 0x02;
-    G_SHADING_SMOOTH = 0x00200000;
-    G_CULL_BOTH = 0x00000600;
     VI.width = 320;
     config.frameBufferEmulation.copyDepthToRDRAM = Config::cdSoftwareRender;
     gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, 0x100000);
@@ -106,18 +92,7 @@ void depthScene(Renderer &r)
     {
         r.w16(kDepth + i * 2, 0xFFFF);
     }
-    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    const f32 projection[4][4] = {{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {-160, 120, 0, 160}};
-    writeMatrix(r, 0x1000, identity);
-    writeMatrix(r, 0x1040, projection);
-    gSPMatrix(0x1040, static_cast<u8>(G_MTX_PROJECTION | G_MTX_LOAD));
-    gSPMatrix(0x1000, static_cast<u8>(G_MTX_LOAD));
-    const s16 vp[8] = {160 * 4, 160 * 4, 0x1FF, 0, 160 * 4, 120 * 4, 0x1FF, 0};
-    for (u32 i = 0; i < 8; ++i)
-    {
-        r.w16(0x1100 + i * 2, static_cast<u16>(vp[i]));
-    }
-    gSPViewport(0x1100);
+    harness::screenTransform(r, harness::kScreenPixels);
     gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH);
 }
 

@@ -38,25 +38,11 @@ namespace
 
 using namespace glrender;
 
-void writeMatrix(Renderer &r, u32 address, const f32 m[4][4])
-{
-    for (u32 i = 0; i < 16; ++i)
-    {
-        const s32 fixed = static_cast<s32>(std::lround(m[i / 4][i % 4] * 65536.0f));
-        r.w16(address + i * 2, static_cast<u16>(static_cast<u32>(fixed) >> 16));
-        r.w16(address + 32 + i * 2, static_cast<u16>(fixed & 0xFFFF));
-    }
-}
-
 // The depth image cleared the way games clear it, with a fill of the depth clear colour, then a
 // triangle whose model x and y are screen pixels, at model z 0 (half way into the depth range)
 // unless said, drawn with depth compare and update.
 void drawDepthTriangle(Renderer &r, s16 z = 0)
 {
-    G_MTX_PROJECTION = 0x04;
-    G_MTX_LOAD = 0x02;
-    G_SHADING_SMOOTH = 0x00200000;
-    G_CULL_BOTH = 0x00000600;
     gDPSetScissor(0, 0, 0, 320 * 4, 240 * 4);
     gDPSetDepthImage(kDepth);
     gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth);
@@ -66,19 +52,7 @@ void drawDepthTriangle(Renderer &r, s16 z = 0)
     gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour);
     gDPSetDepthImage(kDepth);
     gDPSetOtherMode(0, 0x30);
-    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    const f32 projection[4][4] = {{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {-160, 120, 0, 160}};
-    writeMatrix(r, 0x1000, identity);
-    writeMatrix(r, 0x1040, projection);
-    gSPMatrix(0x1040, static_cast<u8>(G_MTX_PROJECTION | G_MTX_LOAD));
-    gSPMatrix(0x1000, static_cast<u8>(G_MTX_LOAD));
-    // Screen y = 120 - clip y / w * 160 = model y.
-    const s16 vp[8] = {160 * 4, 160 * 4, 0x1FF, 0, 160 * 4, 120 * 4, 0x1FF, 0};
-    for (u32 i = 0; i < 8; ++i)
-    {
-        r.w16(0x1100 + i * 2, static_cast<u16>(vp[i]));
-    }
-    gSPViewport(0x1100);
+    harness::screenTransform(r, harness::kScreenPixels);
     gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH | G_ZBUFFER);
     const s16 xy[3][2] = {{10, 10}, {90, 10}, {10, 90}};
     for (u32 i = 0; i < 3; ++i)
@@ -487,10 +461,6 @@ TEST_F(RendererOnGL, DepthReadBackFromTheGpuEqualsTheSoftwareDepth)
 void shadeSceneCommand(u32, u32)
 {
     Renderer &r = *g_scene;
-    G_MTX_PROJECTION = 0x04;
-    G_MTX_LOAD = 0x02;
-    G_SHADING_SMOOTH = 0x00200000;
-    G_CULL_BOTH = 0x00000600;
     gDPSetScissor(0, 0, 0, 320 * 4, 240 * 4);
     gDPSetColorImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour);
     gDPSetOtherMode(harness::kFill, 0);
@@ -498,19 +468,9 @@ void shadeSceneCommand(u32, u32)
     gDPFillRectangle(0, 0, 319, 239);
     gDPSetOtherMode(harness::kOneCycle, 0);
     gDPSetCombine(0x00FFFFFF, 0xFFFFFF3E); // the shade
-    // Clip x, y and w are the model's x, y and z: the screen is (160 + 160 x / w, 120 - 160 y / w).
-    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    // Clip x, y and w are the model's x, y and z.
     const f32 projection[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}};
-    writeMatrix(r, 0x1000, identity);
-    writeMatrix(r, 0x1040, projection);
-    gSPMatrix(0x1040, static_cast<u8>(G_MTX_PROJECTION | G_MTX_LOAD));
-    gSPMatrix(0x1000, static_cast<u8>(G_MTX_LOAD));
-    const s16 vp[8] = {160 * 4, 160 * 4, 0x1FF, 0, 160 * 4, 120 * 4, 0x1FF, 0};
-    for (u32 i = 0; i < 8; ++i)
-    {
-        r.w16(0x1100 + i * 2, static_cast<u16>(vp[i]));
-    }
-    gSPViewport(0x1100);
+    harness::screenTransform(r, projection);
     gSPGeometryMode(0xFFFFFFFF, G_SHADE | G_SHADING_SMOOTH);
     // Screen (sx, sy) at w: model x = (sx - 160) w / 160, y = (120 - sy) w / 160.
     const struct

@@ -3,6 +3,8 @@
 
 #include "renderer_harness.h"
 
+#include <cmath>
+
 #include "Config.h"
 #include "RDP.h"
 #include "RSP.h"
@@ -170,6 +172,34 @@ void Renderer::rdpList(u32 rdpAddress, const std::vector<std::pair<u32, u32>> &l
 void Renderer::updateScreen()
 {
     lum64UpdateScreen();
+}
+
+void screenTransform(Renderer &r, const f32 (&projection)[4][4])
+{
+    G_MTX_PROJECTION = 0x04;
+    G_MTX_LOAD = 0x02;
+    G_SHADING_SMOOTH = 0x00200000;
+    G_CULL_BOTH = 0x00000600;
+    const auto write = [&](u32 address, const f32(&m)[4][4])
+    {
+        for (u32 i = 0; i < 16; ++i)
+        {
+            const s32 fixed = static_cast<s32>(std::lround(m[i / 4][i % 4] * 65536.0f));
+            r.w16(address + i * 2, static_cast<u16>(static_cast<u32>(fixed) >> 16));
+            r.w16(address + 32 + i * 2, static_cast<u16>(fixed & 0xFFFF));
+        }
+    };
+    const f32 identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    write(0x1000, identity);
+    write(0x1040, projection);
+    gSPMatrix(0x1040, static_cast<u8>(G_MTX_PROJECTION | G_MTX_LOAD));
+    gSPMatrix(0x1000, static_cast<u8>(G_MTX_LOAD));
+    const s16 vp[8] = {160 * 4, 160 * 4, 0x1FF, 0, 160 * 4, 120 * 4, 0x1FF, 0};
+    for (u32 i = 0; i < 8; ++i)
+    {
+        r.w16(0x1100 + i * 2, static_cast<u16>(vp[i]));
+    }
+    gSPViewport(0x1100);
 }
 
 void Renderer::vi320x240(u32 origin)

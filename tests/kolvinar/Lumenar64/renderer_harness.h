@@ -150,6 +150,14 @@ private:
     GFX_INFO m_info{};
 };
 
+// The display-list transform of a test's triangles: the microcode's constants as the tests use
+// them, the identity modelview (at 0x1000), the projection given (N64 order, at 0x1040) and the
+// viewport (at 0x1100) that puts clip (x, y, w) at screen (160 + 160 x / w, 120 - 160 y / w).
+void screenTransform(Renderer &r, const f32 (&projection)[4][4]);
+// A projection whose screen x and y are the model's: the model's screen pixels at w 160.
+constexpr f32 kScreenPixels[4][4] = {
+    {1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {-160, 120, 0, 160}};
+
 // Installs, for display lists, the RDP commands and a minimal set of list commands: 0xDF ends
 // the list, 0xDE calls (w0 bit 16 clear) or branches to the segmented address in w1.
 void installTestCommands();

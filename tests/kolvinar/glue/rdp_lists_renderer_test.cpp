@@ -292,7 +292,7 @@ struct Expected
 // Runs a frame-buffer program on an engine (the cached interpreter unless another is named) to its
 // done flag and a few frames more; the points of the last picture that do not show their colours,
 // described.
-std::string wrong_points(const std::string &source, std::initializer_list<Expected> points,
+std::string wrong_points(const std::string &source, const std::vector<Expected> &points,
                          const char *cpu = "cached_interpreter")
 {
     qvtest::EglHeadless egl;
@@ -328,6 +328,26 @@ std::string wrong_points(const std::string &source, std::initializer_list<Expect
     return wrong;
 }
 
+// The points of the CPU's block and the RDP's rectangle, each inside and just beyond, over the
+// background given.
+std::vector<Expected> block_and_rectangle(uint32_t background)
+{
+    using namespace fbprograms;
+    const unsigned cpu_x1 = kCpuX0 + kCpuSize - 1, cpu_y1 = kCpuY0 + kCpuSize - 1;
+    return {
+        {kCpuX0, kCpuY0, kCpuColour, "the CPU block's first pixel"},
+        {(kCpuX0 + cpu_x1) / 2, (kCpuY0 + cpu_y1) / 2, kCpuColour, "the CPU block's middle"},
+        {cpu_x1, cpu_y1, kCpuColour, "the CPU block's last pixel"},
+        {cpu_x1 + 1, kCpuY0, background, "right of the CPU block"},
+        {kCpuX0, kCpuY0 - 1, background, "above the CPU block"},
+        {kRdpX0, kRdpY0, kRdpColour, "the rectangle's first pixel"},
+        {(kRdpX0 + kRdpX1) / 2, (kRdpY0 + kRdpY1) / 2, kRdpColour, "the rectangle's middle"},
+        {kRdpX1, kRdpY1, kRdpColour, "the rectangle's last pixel"},
+        {kRdpX1 + 1, kRdpY1, background, "right of the rectangle"},
+        {kRdpX0, kRdpY1 + 1, background, "below the rectangle"},
+    };
+}
+
 } // namespace
 
 // A frame buffer the VI has shown (the renderer keeps a buffer object for it) gets a block written
@@ -339,7 +359,6 @@ std::string wrong_points(const std::string &source, std::initializer_list<Expect
 TEST(FrameBufferThroughTheRenderer, CpuPixelsAndAnRdpRectangleInEitherOrder)
 {
     using namespace fbprograms;
-    const unsigned cpu_x1 = kCpuX0 + kCpuSize - 1, cpu_y1 = kCpuY0 + kCpuSize - 1;
     const struct
     {
         const char *what;
@@ -352,22 +371,8 @@ TEST(FrameBufferThroughTheRenderer, CpuPixelsAndAnRdpRectangleInEitherOrder)
     for (const auto &program : programs)
     {
         SCOPED_TRACE(program.what);
-        const uint32_t bg = program.background;
-        const std::string wrong = wrong_points(
-            program.source, {
-                                {kCpuX0, kCpuY0, kCpuColour, "the CPU block's first pixel"},
-                                {(kCpuX0 + cpu_x1) / 2, (kCpuY0 + cpu_y1) / 2, kCpuColour,
-                                 "the CPU block's middle"},
-                                {cpu_x1, cpu_y1, kCpuColour, "the CPU block's last pixel"},
-                                {cpu_x1 + 1, kCpuY0, bg, "right of the CPU block"},
-                                {kCpuX0, kCpuY0 - 1, bg, "above the CPU block"},
-                                {kRdpX0, kRdpY0, kRdpColour, "the rectangle's first pixel"},
-                                {(kRdpX0 + kRdpX1) / 2, (kRdpY0 + kRdpY1) / 2, kRdpColour,
-                                 "the rectangle's middle"},
-                                {kRdpX1, kRdpY1, kRdpColour, "the rectangle's last pixel"},
-                                {kRdpX1 + 1, kRdpY1, bg, "right of the rectangle"},
-                                {kRdpX0, kRdpY1 + 1, bg, "below the rectangle"},
-                            });
+        const std::string wrong =
+            wrong_points(program.source, block_and_rectangle(program.background));
         if (wrong.rfind("skip: ", 0) == 0)
         {
             GTEST_SKIP() << wrong.substr(6);
@@ -385,7 +390,6 @@ TEST(FrameBufferThroughTheRenderer, CpuPixelsAndAnRdpRectangleInEitherOrder)
 TEST(FrameBufferThroughTheRenderer, CpuTextRightAfterTheFirstList)
 {
     using namespace fbprograms;
-    const unsigned cpu_x1 = kCpuX0 + kCpuSize - 1, cpu_y1 = kCpuY0 + kCpuSize - 1;
     const struct
     {
         const char *what;
@@ -402,19 +406,7 @@ TEST(FrameBufferThroughTheRenderer, CpuTextRightAfterTheFirstList)
     {
         SCOPED_TRACE(c.what);
         g_options = {{"kolvinar-EnableCopyColorToRDRAM", c.copy}};
-        const std::string wrong =
-            wrong_points(c.source,
-                         {
-                             {kCpuX0, kCpuY0, kCpuColour, "the CPU block's first pixel"},
-                             {(kCpuX0 + cpu_x1) / 2, (kCpuY0 + cpu_y1) / 2, kCpuColour,
-                              "the CPU block's middle"},
-                             {cpu_x1, cpu_y1, kCpuColour, "the CPU block's last pixel"},
-                             {cpu_x1 + 1, kCpuY0, kClearColour, "right of the CPU block"},
-                             {kRdpX0, kRdpY0, kRdpColour, "the rectangle's first pixel"},
-                             {kRdpX1, kRdpY1, kRdpColour, "the rectangle's last pixel"},
-                             {kRdpX1 + 1, kRdpY1, kClearColour, "right of the rectangle"},
-                         },
-                         c.cpu);
+        const std::string wrong = wrong_points(c.source, block_and_rectangle(kClearColour), c.cpu);
         g_options.clear();
         if (wrong.rfind("skip: ", 0) == 0)
         {
