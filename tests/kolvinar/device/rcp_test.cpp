@@ -316,22 +316,52 @@ TEST(SerialInterface, AddressCheckBusyAndBlockAtRdramEnd)
     EXPECT_EQ(m.read(0x04800018) & SI_STATUS_INTERRUPT, 0u);
 }
 
+// A field lasts the TV standard's field period in Count units (46,875,000 a second) for any
+// number of half-lines, its half-lines whole Count units; "kolvinar-virefresh" sets the half-line
+// instead. Register values that leave no half-line take the fallback.
 TEST(VideoInterface, FieldTimingAndDegenerateSyncValues)
 {
     struct Case
     {
+        int standard;
+        unsigned override_per_line; // CountPerScanlineOverride
         uint32_t v_sync;
         uint32_t delay;
     };
-    for (const Case &c : {Case{0x20D, 811092}, Case{0xFFFFFFFF, VI_FALLBACK_DELAY},
-                          Case{0x7FFFFFF, VI_FALLBACK_DELAY}})
+    const Case cases[] = {
+        {SYSTEM_NTSC, 0, 0x20D, 781250},
+        {SYSTEM_NTSC, 0, 0x20C, 781250},
+        {SYSTEM_MPAL, 0, 0x20C, 781250},
+        {SYSTEM_PAL, 0, 0x271, 937500},
+        {SYSTEM_PAL, 0, 0x270, 937500},
+        {SYSTEM_NTSC, 1500, 0x20D, 526 * 1500},
+        {SYSTEM_PAL, 2200, 0x270, 625 * 2200},
+        {SYSTEM_NTSC, 0, 0xFFFFFFFF, VI_FALLBACK_DELAY},
+        {SYSTEM_NTSC, 0, 0x7FFFFFF, VI_FALLBACK_DELAY},
+    };
+    for (const Case &c : cases)
     {
+        SCOPED_TRACE("standard " + std::to_string(c.standard) + " V_SYNC " +
+                     std::to_string(c.v_sync) + " override " + std::to_string(c.override_per_line));
         TestMachine m;
+        init_vi(&m.dev->vi, vi_clock_from_tv_standard(c.standard),
+                vi_expected_refresh_rate_from_tv_standard(c.standard), &m.dev->mi, &m.dev->dp);
+        CountPerScanlineOverride = c.override_per_line;
         m.write(0x04400018, c.v_sync);
-        EXPECT_EQ(m.dev->vi.delay, c.delay) << std::hex << c.v_sync;
-        EXPECT_NE(m.dev->vi.count_per_scanline, 0u);
+        CountPerScanlineOverride = 0;
+        EXPECT_EQ(m.dev->vi.delay, c.delay);
+        EXPECT_EQ(m.event_delay(VI_INT), c.delay) << "the first field";
+        const uint32_t length = m.dev->vi.count_per_scanline;
+        ASSERT_NE(length, 0u);
+        if (c.delay != VI_FALLBACK_DELAY)
+        {
+            // Every half-line fits in the field, the last one taking what is left over.
+            const uint64_t half_lines = uint64_t(c.v_sync) + 1;
+            EXPECT_LE(half_lines * length, c.delay);
+            EXPECT_GT((half_lines + 1) * length, c.delay);
+        }
         m.write(0x0440000C, 0x200);
-        EXPECT_EQ(m.event_queued(VI_INT), c.v_sync > 0x200) << std::hex << c.v_sync;
+        EXPECT_TRUE(m.event_queued(VI_INT));
         uint32_t line = m.read(0x04400010);
         (void)line; // reading the current line must not divide by zero
     }
@@ -339,6 +369,7 @@ TEST(VideoInterface, FieldTimingAndDegenerateSyncValues)
     TestMachine m;
     m.write(0x0440000C, 0x200);
     EXPECT_FALSE(m.event_queued(VI_INT)) << "armed with V_SYNC 0";
+    EXPECT_EQ(vi_frame_period(&m.dev->vi), 781250u) << "the frame bound's frame";
 }
 
 // VI_CURRENT_REG as the field's half-lines since its start (Count - (due - delay)) / line length,

@@ -643,8 +643,8 @@ uint32_t count_register(void)
     return g_dev.r4300.new_dynarec_hot_state.cp0_regs[CP0_COUNT_REG];
 }
 
-// Count units of one NTSC frame.
-const uint32_t kFrame = 48681812 / 60;
+// Count units of one NTSC frame: the Count register's 46.875 MHz over 60 fields a second.
+const uint32_t kFrame = 46875000 / 60;
 
 } // namespace
 
@@ -1059,5 +1059,51 @@ TEST_F(Core, DamagedStatesAreRefusedAndLeaveTheMachineAsItWas)
         run(2);
         EXPECT_EQ(frames_seen, 2u);
         ASSERT_TRUE(vexa_unserialize(good.data(), good.size())) << "the good state still loads";
+    }
+}
+
+// A state saved by a build that counted a field in other Count units (the video clock's 811,092
+// for 526 half-lines of NTSC, where the Count register gives 781,250) loads: its vertical
+// interrupt comes at the Count it was due at, and the fields after it take this build's length.
+TEST_F(Core, StateWithAnotherFieldLengthLoadsAndTheNextFieldIsThisBuilds)
+{
+    restart_with("cached_interpreter");
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    const uint64_t vi_before = main_vi_count();
+    for (int frame = 0; frame < 120 && main_vi_count() < vi_before + 3; ++frame)
+    {
+        vexa_run();
+    }
+    const uint32_t lines = g_dev.vi.regs[VI_V_SYNC_REG] + 1;
+    ASSERT_GT(lines, 500u) << "the ROM sets a TV field";
+    const uint32_t field = 46875000 / 60;
+    ASSERT_EQ(g_dev.vi.delay, field);
+    std::vector<uint8_t> state(vexa_serialize_size());
+    ASSERT_TRUE(vexa_serialize(state.data(), state.size()));
+    const size_t cps = state_offset_of(g_dev.vi.count_per_scanline, state);
+    const size_t delay = state_offset_of(g_dev.vi.delay, state);
+    ASSERT_NE(cps * delay, 0u);
+    const uint32_t old_line = 48681812 / 60 / lines;
+    put_u32(state, cps, old_line);
+    put_u32(state, delay, old_line * lines);
+    const uint32_t due = *get_event(&g_dev.r4300.cp0.q, VI_INT);
+
+    run(3);
+    ASSERT_TRUE(vexa_unserialize(state.data(), state.size()));
+    ASSERT_EQ(*get_event(&g_dev.r4300.cp0.q, VI_INT), due) << "the interrupt the state was due";
+    EXPECT_EQ(g_dev.vi.delay, old_line * lines);
+    // The state was taken within a field: the first frame ends at its interrupt.
+    const uint64_t vi = main_vi_count();
+    vexa_run();
+    ASSERT_EQ(main_vi_count(), vi + 1);
+    ASSERT_EQ(*get_event(&g_dev.r4300.cp0.q, VI_INT), due);
+    uint32_t before = due;
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        vexa_run();
+        ASSERT_EQ(main_vi_count(), vi + frame + 1) << "a frame that ended at no interrupt";
+        const uint32_t next = *get_event(&g_dev.r4300.cp0.q, VI_INT);
+        EXPECT_EQ(next - before, field) << "field " << frame << " after the load";
+        before = next;
     }
 }

@@ -285,6 +285,74 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
     }
 }
 
+// A program waits for five vertical interrupts (polling MI_INTR_REG) and keeps the Count at each,
+// as a game's clock reads it: from one to the next a field of the TV standard goes by in Count
+// units, which tick at 46.875 MHz (half the processor's pipeline clock) whatever the video clock,
+// so that a game's clock keeps time with the fields shown, interlaced or not.
+TEST(MachinePrograms, CountFromOneVerticalInterruptToTheNextIsAField)
+{
+    struct Case
+    {
+        const char *name;
+        char country; // the header's country code: 'E' NTSC, 'P' PAL
+        uint32_t status, v_sync;
+        uint32_t field; // Count units
+    };
+    const Case cases[] = {
+        {"NTSC, 526 half-lines, progressive", 'E', 0x3003, 0x20D, 46875000 / 60},
+        {"NTSC, 525 half-lines, interlaced", 'E', 0x3243, 0x20C, 46875000 / 60},
+        {"PAL, 626 half-lines, progressive", 'P', 0x3003, 0x271, 46875000 / 50},
+        {"PAL, 625 half-lines, interlaced", 'P', 0x3243, 0x270, 46875000 / 50},
+    };
+    for (const Case &c : cases)
+    {
+        std::vector<uint8_t> rom = rom_with_boot_code(boot_program(R"(
+    lui $t0, 0xA440
+    li $t1, )" + hex(c.status) + R"(
+    sw $t1, 0($t0)
+    li $t1, 0x200
+    sw $t1, 0xC($t0)
+    li $t1, )" + hex(c.v_sync) + R"(
+    sw $t1, 0x18($t0)
+    lui $a1, 0xA430
+    lui $t2, 0xA010       # the Counts, one word an interrupt
+    li $t3, 5
+1:  lw $t4, 8($a1)
+    andi $t4, $t4, 8
+    beqz $t4, 1b
+    nop
+    mfc0 $t5, $9
+    sw $t5, 0($t2)
+    sw $zero, 0x10($t0)   # the interrupt seen
+    addiu $t3, $t3, -1
+    bnez $t3, 1b
+    addiu $t2, $t2, 4
+    lui $t2, 0xA030
+    li $t1, 0x600D
+    sw $t1, 0($t2)
+2:  b 2b
+    nop
+)"));
+        rom[0x3E] = static_cast<uint8_t>(c.country);
+        for (const char *cpu : kEngines)
+        {
+            SCOPED_TRACE(std::string(c.name) + " on " + cpu);
+            Machine m(cpu, rom);
+            ASSERT_TRUE(m.loaded);
+            Machine::run_until(kDone, kDoneValue, 30);
+            ASSERT_EQ(Machine::word(kDone), kDoneValue) << "the program did not end";
+            for (uint32_t k = 1; k < 5; ++k)
+            {
+                const uint32_t apart =
+                    Machine::word(0x100000 + 4 * k) - Machine::word(0x100000 + 4 * (k - 1));
+                // The polling loop sees the interrupt within a few of its turns.
+                EXPECT_NEAR(double(apart), double(c.field), 64.0)
+                    << "interrupts " << k - 1 << " and " << k;
+            }
+        }
+    }
+}
+
 // A guest whose exception handler returns straight into the fault it came from (an instruction
 // fetch from, or a load of, an address no TLB entry maps) still runs its frames in emulated
 // time: each frame ends after a frame's worth of Count, the clock neither stands still (a frontend

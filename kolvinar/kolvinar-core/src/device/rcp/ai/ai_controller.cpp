@@ -43,9 +43,8 @@ static unsigned int get_dma_duration(ai_controller *ai, uint32_t len)
     {
         samples_per_sec = 1;
     }
-    uint64_t counts_per_sec = ai->vi->delay != 0
-                                  ? uint64_t(ai->vi->delay) * ai->vi->expected_refresh_rate
-                                  : ai->vi->clock;
+    // Emulated time as the fields count it, so that a field's worth of sound plays in a field.
+    uint64_t counts_per_sec = vi_count_per_second(ai->vi);
     uint64_t duration = uint64_t(len) * (counts_per_sec / (4 * samples_per_sec));
     if (duration == 0)
     {
