@@ -466,6 +466,61 @@ TEST(AudioInterface, LengthLeftHoldsAsLongAsItIsSaidTo)
     }
 }
 
+// The address register keeps RDRAM's 24 address bits and the length register 18 bits, both in
+// whole 8-byte words: a KSEG0 or KSEG1 pointer plays the buffer at its physical address, and
+// bits above the length's width play nothing more. A value queues the same buffer as its masked
+// form, for as long, and the same bytes reach the output.
+TEST(AudioInterface, AddressAndLengthKeepTheRegistersWidths)
+{
+    struct Case
+    {
+        const char *name;
+        uint32_t address, length; // as written
+        uint32_t at, bytes;       // the buffer played
+    };
+    const Case cases[] = {
+        {"physical", 0x0000104C, 0x1000, 0x1048, 0x1000},
+        {"KSEG0", 0x8000104C, 0x1000, 0x1048, 0x1000},
+        {"KSEG1", 0xA0201000, 0x1000, 0x201000, 0x1000},
+        {"bits above 24", 0xFF7FFF00, 0x100, 0x7FFF00, 0x100},
+        {"length past 18 bits", 0x1000, 0x41000, 0x1000, 0x1000},
+        {"length's low bits", 0x1000, 0x100F, 0x1000, 0x1008},
+        {"the largest length", 0x1000, 0xFFFFFFFF, 0x1000, 0x3FFF8},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint32_t duration = 0; // of the masked form (the machines share one device)
+        {
+            TestMachine masked;
+            masked.write(0x04500010, 1520);
+            masked.write(0x04500000, c.at);
+            masked.write(0x04500004, c.bytes);
+            duration = masked.event_delay(AI_INT);
+        }
+        TestMachine m;
+        m.write(0x04500010, 1520);
+        m.write(0x04500000, c.address);
+        m.write(0x04500004, c.length);
+        ASSERT_TRUE(m.event_queued(AI_INT));
+        EXPECT_EQ(m.dev->ai.fifo[0].address, c.at);
+        EXPECT_EQ(m.dev->ai.fifo[0].length, c.bytes);
+        EXPECT_EQ(m.event_delay(AI_INT), duration) << "played for another time";
+
+        ai_end_of_dma_event(&m.dev->ai);
+        ASSERT_EQ(m.pushed.size(), 1u);
+        EXPECT_EQ(m.pushed[0], c.bytes);
+        EXPECT_EQ(m.pushed_at[0], c.at);
+    }
+
+    for (uint32_t length : {0x40000u, 0x7u})
+    {
+        TestMachine m;
+        m.write(0x04500004, length);
+        EXPECT_FALSE(m.event_queued(AI_INT)) << length << " holds no whole word";
+    }
+}
+
 TEST(AudioInterface, RatesThatDivideByZeroAndPushesInsideRdram)
 {
     for (uint32_t dacrate : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu})

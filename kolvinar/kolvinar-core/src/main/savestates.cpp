@@ -743,6 +743,10 @@ static void load_state_registers(device *dev, reader &r)
     {
         dev->ai.regs[i] = r.u32();
     }
+    // The buffer's address and length keep the registers' widths (states written before the
+    // registers did may hold more).
+    dev->ai.regs[AI_DRAM_ADDR_REG] &= AI_DRAM_ADDR_MASK;
+    dev->ai.regs[AI_LEN_REG] &= AI_LEN_MASK;
     dev->ai.fifo[1].duration = r.u32();
     dev->ai.fifo[1].length = r.u32();
     dev->ai.fifo[0].duration = r.u32();

@@ -182,6 +182,7 @@ void write_ai_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask
         case AI_LEN_REG:
         {
             masked_write(&ai->regs[AI_LEN_REG], value, mask);
+            ai->regs[AI_LEN_REG] &= AI_LEN_MASK;
             uint32_t length = ai->regs[AI_LEN_REG];
             if (length == 0)
             {
@@ -210,6 +211,9 @@ void write_ai_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask
             masked_write(&ai->regs[reg], value, mask);
             break;
         case AI_DRAM_ADDR_REG:
+            masked_write(&ai->regs[reg], value, mask);
+            ai->regs[reg] &= AI_DRAM_ADDR_MASK;
+            break;
         case AI_CONTROL_REG:
             masked_write(&ai->regs[reg], value, mask);
             break;
