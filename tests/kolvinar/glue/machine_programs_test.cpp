@@ -50,8 +50,10 @@ bool environment(unsigned cmd, void *data)
 }
 
 void video(const void *, unsigned, unsigned, size_t) {}
+size_t audio_frames = 0; // the stereo frames the core handed over
 size_t audio(const int16_t *, size_t frames)
 {
+    audio_frames += frames;
     return frames;
 }
 void poll(void) {}
@@ -350,6 +352,62 @@ TEST(MachinePrograms, CountFromOneVerticalInterruptToTheNextIsAField)
                     << "interrupts " << k - 1 << " and " << k;
             }
         }
+    }
+}
+
+// A program keeps the audio interface's queue full, a buffer at each field whose queue has room,
+// as games do: on every engine the sound goes on, a second of it (the core's 44.1 kHz) a second of
+// fields. (On the recompiler the vertical interrupt was queued again ahead of the frame bound due
+// at its Count, which then sorted as the latest event of all, and with it the buffer's end, which
+// was never taken: the sound stopped after a few buffers. The frame bound falls on the next
+// interrupt's Count wherever a field lasts at least the bound's frame, as with
+// "kolvinar-virefresh".)
+TEST(MachinePrograms, AudioBuffersQueuedEachFieldPlayOn)
+{
+    const std::vector<uint32_t> program = boot_program(R"(
+    lui $t0, 0xA440
+    li $t1, 0x200
+    sw $t1, 0xC($t0)
+    li $t1, 0x20D
+    sw $t1, 0x18($t0)
+    lui $a1, 0xA450
+    li $t1, 1520          # 32 kHz
+    sw $t1, 0x10($a1)
+    li $t1, 15
+    sw $t1, 0x14($a1)
+    li $t1, 1
+    sw $t1, 0x8($a1)
+    li $t2, 0x200
+1:  lw $t1, 0x10($t0)     # the field's line 0x200 comes and goes
+    bne $t1, $t2, 1b
+    nop
+2:  lw $t1, 0x10($t0)
+    beq $t1, $t2, 2b
+    nop
+    lw $t3, 0xC($a1)      # full: nothing this field
+    bltz $t3, 1b
+    nop
+    lui $t4, 0x0020
+    sw $t4, 0($a1)
+    li $t4, 0x1000        # 1024 frames, 32 ms
+    b 1b
+    sw $t4, 4($a1)
+)");
+    for (const char *cpu : kEngines)
+    {
+        SCOPED_TRACE(cpu);
+        Machine m(cpu, program);
+        ASSERT_TRUE(m.loaded);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            vexa_run();
+        }
+        audio_frames = 0;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            vexa_run();
+        }
+        EXPECT_NEAR(double(audio_frames), 44100.0, 44100.0 * 0.03);
     }
 }
 
