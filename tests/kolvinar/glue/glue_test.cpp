@@ -1062,6 +1062,27 @@ TEST_F(Core, DamagedStatesAreRefusedAndLeaveTheMachineAsItWas)
     }
 }
 
+// A state saved while the audio interface's registers held whole written values (a KSEG0 address,
+// a length past its 18 bits) loads with their widths: the buffer plays from its physical address.
+TEST_F(Core, StateWithWholeAudioRegistersLoadsWithTheirWidths)
+{
+    restart_with("cached_interpreter");
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    run(3);
+    std::vector<uint8_t> state(vexa_serialize_size());
+    ASSERT_TRUE(vexa_serialize(state.data(), state.size()));
+    const size_t address = state_offset_of(g_dev.ai.regs[AI_DRAM_ADDR_REG], state);
+    const size_t length = state_offset_of(g_dev.ai.regs[AI_LEN_REG], state);
+    ASSERT_NE(address * length, 0u);
+    put_u32(state, address, 0x80201000u);
+    put_u32(state, length, 0x41000u);
+    ASSERT_TRUE(vexa_unserialize(state.data(), state.size()));
+    EXPECT_EQ(g_dev.ai.regs[AI_DRAM_ADDR_REG], 0x201000u);
+    EXPECT_EQ(g_dev.ai.regs[AI_LEN_REG], 0x1000u);
+    EXPECT_EQ(g_dev.ai.fifo[0].address, 0x201000u);
+    EXPECT_EQ(g_dev.ai.fifo[1].address, 0x201000u);
+}
+
 // A state saved by a build that counted a field in other Count units (the video clock's 811,092
 // for 526 half-lines of NTSC, where the Count register gives 781,250) loads: its vertical
 // interrupt comes at the Count it was due at, and the fields after it take this build's length.
