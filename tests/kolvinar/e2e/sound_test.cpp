@@ -546,14 +546,9 @@ std::string voice_program()
     // Each frame that finds the audio interface's queue not full: the next list's task, written
     // into DMEM as the system library hands it over (type 2, the microcode's text and data
     // segments, the list), the RSP started and waited for, then its buffer queued.
-    const std::string draw = std::string(R"(
-    .macro PHYS reg
-    lui   $t8, 0x1FFF
-    ori   $t8, $t8, 0xFFFF
-    and   \reg, \reg, $t8
-    .endm
+    const std::string draw = std::string(built_roms::rsp_task) + R"(
     .macro DRAW
-)") + kAiSetup + R"(
+)" + kAiSetup + R"(
     lw    $t0, 0x0C($a1)
     bltz  $t0, 6f
     nop
@@ -570,40 +565,7 @@ std::string voice_program()
     lw    $t3, 0($t1)
     lw    $t4, 4($t1)
     lw    $t5, 8($t1)
-    lui   $t0, 0xA400
-    li    $t2, 2
-    sw    $t2, 0xFC0($t0)
-    sw    $zero, 0xFC4($t0)
-    lui   $t1, %hi(ucode_text)
-    addiu $t1, $t1, %lo(ucode_text)
-    PHYS  $t1
-    sw    $t1, 0xFC8($t0)
-    li    $t2, 0x100
-    sw    $t2, 0xFCC($t0)
-    sw    $t1, 0xFD0($t0)
-    li    $t2, 0x1000
-    sw    $t2, 0xFD4($t0)
-    lui   $t1, %hi(ucode_data)
-    addiu $t1, $t1, %lo(ucode_data)
-    PHYS  $t1
-    sw    $t1, 0xFD8($t0)
-    li    $t2, 0x800
-    sw    $t2, 0xFDC($t0)
-    sw    $zero, 0xFE0($t0)
-    sw    $zero, 0xFE4($t0)
-    sw    $zero, 0xFE8($t0)
-    sw    $zero, 0xFEC($t0)
-    sw    $t3, 0xFF0($t0)
-    sw    $t4, 0xFF4($t0)
-    sw    $zero, 0xFF8($t0)
-    sw    $zero, 0xFFC($t0)
-    lui   $t0, 0xA404
-    li    $t1, 0x125
-    sw    $t1, 0x10($t0)
-3:  lw    $t1, 0x10($t0)
-    andi  $t1, $t1, 1
-    beqz  $t1, 3b
-    nop
+    RSP_TASK 2
     move  $t0, $t5
     li    $t1, )" + std::to_string(kChunks * 2 * bytes) +
                              R"(
