@@ -117,39 +117,66 @@ bool state_container_write(uint8_t *p, const state_container_sizes *s)
     return true;
 }
 
-// Walks the blocks; every block header and its data must lie inside the buffer.
-bool state_container_read_blocks(const uint8_t *p, size_t size)
+// One block of a state container: its tag and data (inside the buffer).
+struct state_block
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    bool mem_loaded = false;
-    bool progress_restored = false;
+    const uint8_t *tag;
+    const uint8_t *data;
+    size_t len;
+};
+
+// Walks the blocks up to the end block (or the buffer's end), calling visit on each; false when a
+// block header or its data does not lie inside the buffer.
+template <typename Visit>
+bool state_container_walk(const uint8_t *p, size_t size, Visit visit)
+{
     size_t pos = 8;
     while (pos < size)
     {
         if (size - pos < 8)
             return false;
-        const uint8_t *tag = p + pos;
-        size_t len = get_u32(p + pos + 4);
-        if (len > size - pos - 8)
+        state_block b{p + pos, p + pos + 8, get_u32(p + pos + 4)};
+        if (b.len > size - pos - 8)
             return false;
-        const uint8_t *data = p + pos + 8;
-        if (std::memcmp(tag, "MEM ", 4) == 0)
-        {
-            if (!st->core.vexa_unserialize(data, len))
-                return false;
-            state_netplay_loaded(data, len);
-            mem_loaded = true;
-        }
-        else if (std::memcmp(tag, "ACHV", 4) == 0)
-            progress_restored = state_achievements_deserialize(data, len);
-        else if (std::memcmp(tag, "END ", 4) == 0)
-            break;
-        // Unknown blocks are skipped.
-        size_t next = pos + 8 + align8(len);
+        if (std::memcmp(b.tag, "END ", 4) == 0)
+            return true;
+        visit(b);
+        size_t next = pos + 8 + align8(b.len);
         if (next <= pos)
             return false;
         pos = next;
     }
+    return true;
+}
+
+// Every block is checked before any is applied: a bad block after a whole state fails the load
+// with the core's state as it was. Unknown blocks are skipped.
+bool state_container_read_blocks(const uint8_t *p, size_t size)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    bool has_mem = false;
+    if (!state_container_walk(p, size,
+                              [&](const state_block &b)
+                              { has_mem = has_mem || std::memcmp(b.tag, "MEM ", 4) == 0; }) ||
+        !has_mem)
+        return false;
+    bool mem_loaded = true;
+    bool progress_restored = false;
+    state_container_walk(p, size,
+                         [&](const state_block &b)
+                         {
+                             // Nothing more is applied after a state the core refused.
+                             if (!mem_loaded)
+                                 return;
+                             if (std::memcmp(b.tag, "MEM ", 4) == 0)
+                             {
+                                 mem_loaded = st->core.vexa_unserialize(b.data, b.len);
+                                 if (mem_loaded)
+                                     state_netplay_loaded(b.data, b.len);
+                             }
+                             else if (std::memcmp(b.tag, "ACHV", 4) == 0)
+                                 progress_restored = state_achievements_deserialize(b.data, b.len);
+                         });
     // Achievements start over when the state carried no progress they could take.
     if (mem_loaded && !progress_restored)
         state_achievements_reset();
@@ -1328,7 +1355,9 @@ bool content_save_ram_recovery(const void *data, size_t size, unsigned type)
     char stamp[256];
     local_time_stamp(stamp, sizeof(stamp), "%Y-%m-%d-%H-%M-%S");
     char path[PATH_MAX_LENGTH + 320];
-    std::snprintf(path, sizeof(path), "%s/Quorvane-recovery-%u%s", dir, type, stamp);
+    // The type and the time apart ("Quorvane-recovery-0-2026-05-02-13-04-05"): run together, type
+    // 0 read as a year of five digits.
+    std::snprintf(path, sizeof(path), "%s/Quorvane-recovery-%u-%s", dir, type, stamp);
     if (!filestream_write_file(path, data, (int64_t)size))
         return false;
     log_warn("[SRAM]: Succeeded in saving RAM data to \"%s\".\n", path);

@@ -5,6 +5,7 @@
 #include "support/app_process.h"
 #include "support/inprocess_host.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -189,11 +190,20 @@ TEST_F(OnTestCore, UnwritableSaveFileLeavesARecoveryFile)
         std::string found;
         DIR *d = opendir((config_home + "/quorvane").c_str());
         ASSERT_NE(d, nullptr);
+        std::string name;
         while (struct dirent *e = readdir(d))
-            if (std::strncmp(e->d_name, "Quorvane-recovery-0", 19) == 0)
-                found = config_home + "/quorvane/" + e->d_name;
+            if (std::strncmp(e->d_name, "Quorvane-recovery-", 18) == 0)
+                name = e->d_name;
         closedir(d);
-        ASSERT_FALSE(found.empty());
+        ASSERT_FALSE(name.empty());
+        // The type, then the local time: "Quorvane-recovery-0-2026-05-02-13-04-05".
+        const std::string shape = "Quorvane-recovery-0-dddd-dd-dd-dd-dd-dd";
+        bool shaped = name.size() == shape.size();
+        for (size_t i = 0; shaped && i < shape.size(); i++)
+            shaped =
+                shape[i] == 'd' ? std::isdigit((unsigned char)name[i]) != 0 : name[i] == shape[i];
+        EXPECT_TRUE(shaped) << name;
+        found = config_home + "/quorvane/" + name;
         std::string bytes = read_file(found);
         ASSERT_EQ(bytes.size(), ram.size());
         EXPECT_EQ(std::memcmp(bytes.data(), ram.data(), ram.size()), 0);

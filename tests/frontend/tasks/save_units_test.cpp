@@ -186,6 +186,11 @@ TEST_F(SaveState, ContainerReader)
         {"end first", head + block("END ", "") + mem, false, nullptr},
         {"size past the end", huge, false, nullptr},
         {"block header cut", cut_header, false, nullptr},
+        // A bad block after a whole state: the core never takes the state of a file that fails.
+        {"size past the end after the state", head + mem + huge.substr(8), false, nullptr},
+        {"block header cut after the state", head + mem + mem.substr(0, 5), false, nullptr},
+        {"bad block after the state and its progress",
+         head + mem + block("ACHV", "progress") + huge.substr(8), false, nullptr},
         {"magic only", std::string("QVSTATE"), false, nullptr},
         {"empty", std::string(), false, nullptr},
     };
@@ -199,7 +204,7 @@ TEST_F(SaveState, ContainerReader)
             EXPECT_EQ(unserialized[0], c.applied) << c.what;
         }
         else
-            EXPECT_TRUE(unserialized.empty() || !c.ok) << c.what;
+            EXPECT_TRUE(unserialized.empty()) << c.what;
     }
 }
 
