@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <queues/task_queue.h>
@@ -649,6 +650,7 @@ struct extract_seen
 {
     bool called = false;
     bool result = false;
+    bool lasting = false;
     std::string error;
 };
 
@@ -659,7 +661,8 @@ void record_extract(queued_task *task, void *task_data, void *user_data, const c
     decompress_task_data *r = (decompress_task_data *)task_data;
     if (r)
     {
-        seen->result = true;
+        seen->result = !error;
+        seen->lasting = r->lasting_failure;
         std::free(r->source_file);
         std::free(r);
         task_set_data(task, nullptr);
@@ -682,6 +685,7 @@ make('dotdot.zip', ['fine.txt', '../evil'])
 make('absolute.zip', ['/abs_qv_evil'])
 make('inner.zip', ['a/../../b'])
 make('backslash.zip', ['..\\x'])
+make('links.zip', ['fonts/menu.ttf', 'readme.txt', 'other.txt', 'deep/er/file.txt'])
 data = open(D + '/good.zip', 'rb').read()
 open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
 )";
@@ -706,6 +710,8 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
         ASSERT_TRUE(seen.called) << c.archive;
         EXPECT_EQ(seen.result, c.ok) << c.archive;
         EXPECT_EQ(seen.error.empty(), c.ok) << c.archive << ": " << seen.error;
+        // A bad archive stays bad: its failure lasts.
+        EXPECT_EQ(seen.lasting, !c.ok) << c.archive;
         EXPECT_FALSE(exists(dir + "/evil")) << c.archive;
         EXPECT_FALSE(exists(dir + "/b")) << c.archive;
         EXPECT_FALSE(exists("/abs_qv_evil")) << c.archive;
@@ -729,6 +735,36 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
     EXPECT_EQ(read_file(target + "/dir/deep/file.txt"), "payload of dir/deep/file.txt");
     EXPECT_EQ(read_file(target + "/only/inner.txt"), "payload of sub/inner.txt");
     EXPECT_FALSE(exists(target + "/only/top.txt"));
+    // Links the target folder already holds are never written through: a folder link ("fonts",
+    // to a folder outside), a file link ("readme.txt", to a user's file outside) and a link
+    // deeper down ("deep/er") stay as they are, with what they point to; the members that would
+    // go through them are not written (the extraction says so), the others are.
+    ASSERT_EQ(std::system(("rm -rf '" + target + "' '" + dir + "/outside' && mkdir -p '" + target +
+                           "/deep' '" + dir + "/outside'")
+                              .c_str()),
+              0);
+    write_file(dir + "/outside/user.txt", "the user's own");
+    ASSERT_EQ(symlink((dir + "/outside").c_str(), (target + "/fonts").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/outside/user.txt").c_str(), (target + "/readme.txt").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/outside").c_str(), (target + "/deep/er").c_str()), 0);
+    extract_seen links;
+    ASSERT_NE(task_push_decompress((dir + "/links.zip").c_str(), target.c_str(), nullptr, nullptr,
+                                   nullptr, record_extract, &links, nullptr, true),
+              nullptr);
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(links.result);
+    EXPECT_TRUE(links.lasting) << "until the user moves the links away";
+    EXPECT_NE(links.error.find("3 archive members"), std::string::npos) << links.error;
+    EXPECT_EQ(read_file(dir + "/outside/user.txt"), "the user's own");
+    EXPECT_EQ(count_files(dir + "/outside"), 1u) << "nothing written through the folder links";
+    for (const char *link : {"/fonts", "/readme.txt", "/deep/er"})
+    {
+        struct stat st;
+        ASSERT_EQ(lstat((target + link).c_str(), &st), 0) << link;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    EXPECT_EQ(read_file(target + "/other.txt"), "payload of other.txt");
+
     // Only zip and apk archives are taken.
     write_file(dir + "/a.7z", "7z");
     EXPECT_EQ(task_push_decompress((dir + "/a.7z").c_str(), target.c_str(), nullptr, nullptr,
