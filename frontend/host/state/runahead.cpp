@@ -26,6 +26,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/host_sys.h"
+#include "host/services/leftovers.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/state/task_save.h"
@@ -479,17 +480,13 @@ static void runahead_run_replayed_input(void)
 }
 
 // A private folder for the copy of the core: made with mkdtemp (mode 0700) so that no other user
-// can place or swap the library that is loaded from it.
+// can place or swap the library that is loaded from it. Its name carries this run's process id,
+// so that a later start removes it when this run was killed.
 static bool ra_make_private_dir(const char *base, std::string &out)
 {
-    if (!base || !*base)
+    if (!base || !*base || !host_path_mkdir_private(base))
         return false;
-    std::string tmpl(base);
-    if (tmpl.back() != '/')
-        tmpl += '/';
-    if (!host_path_mkdir_private(tmpl.c_str()))
-        return false;
-    tmpl += "quorvane_temp.XXXXXX";
+    std::string tmpl = leftovers_core_copy_template(base);
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data()))
