@@ -1450,6 +1450,25 @@ VEXA_API unsigned vexa_get_region(void)
     return ROM_PARAMS.systemtype == SYSTEM_PAL ? VEXA_REGION_PAL : VEXA_REGION_NTSC;
 }
 
+// Tells the frontend which parts of the save-RAM block a save file of one of the game's save
+// memories alone fills (a save of a part's size goes there, not to the block's start).
+static void declare_save_ram_parts(void)
+{
+    if (environ_cb == nullptr)
+    {
+        return;
+    }
+    save_memory_part found[4];
+    size_t n = save_memory_raw_parts(ROM_SETTINGS.savetype, ROM_PARAMS.sram_bytes, found, 4);
+    static vexa_save_ram_part parts[4];
+    for (size_t i = 0; i < n; ++i)
+    {
+        parts[i] = {found[i].offset, found[i].size, found[i].name};
+    }
+    vexa_save_ram_parts list = {parts, static_cast<unsigned>(n)};
+    environ_cb(VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS, &list);
+}
+
 VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
 {
     if (game == nullptr || game->data == nullptr || game->size == 0)
@@ -1555,6 +1574,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
         return false;
     }
     game_loaded = true;
+    declare_save_ram_parts();
 
     glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_ROM_GET_HEADER\n");
     if (CoreDoCommand(KV64CMD_ROM_GET_HEADER, sizeof(rom_header), &rom_header) != KV64ERR_SUCCESS)

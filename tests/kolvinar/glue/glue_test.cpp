@@ -28,6 +28,8 @@ namespace
 
 std::string cpu = "pure_interpreter";
 std::string sysdir;
+// The parts of the save RAM the core declared at its last load.
+std::vector<vexa_save_ram_part> save_ram_parts;
 std::vector<std::string> log_lines;
 std::vector<enum vexa_log_level> log_levels;
 
@@ -90,6 +92,12 @@ bool environment(unsigned cmd, void *data)
         case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
             static_cast<vexa_log_callback *>(data)->log = log_line;
             return true;
+        case VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS:
+        {
+            const vexa_save_ram_parts *list = static_cast<const vexa_save_ram_parts *>(data);
+            save_ram_parts.assign(list->parts, list->parts + list->num_parts);
+            return true;
+        }
         default:
             return false;
     }
@@ -531,6 +539,103 @@ TEST_F(Core, EachDeclaredSaveTypeTakesItsSizeOfTheSaveRam)
         uint8_t rtc_cmd[1] = {0x06};
         process_cart_command(&g_dev.cart, &tx, rtc_cmd, &rx, answer);
         EXPECT_EQ((rx & 0x80) == 0, c.rtc);
+        vexa_unload_game();
+    }
+}
+
+// A save of one save memory alone (of its own size, as other programs keep it) belongs in that
+// memory's part of the save-RAM block: the core names the parts for the game's save memory (from
+// its header here, from the table of retail cartridges for "N3H"), and the game reads what the
+// frontend puts there. The log says at its default level which save memory the game got, and
+// from where.
+TEST_F(Core, EachSaveTypeNamesThePartARawSaveOfItFills)
+{
+    constexpr size_t kEeprom = 0, kPak = 2048, kFlash = 165888;
+    struct Case
+    {
+        const char *id;   // the game id, or null for a header declaring `declared`
+        uint8_t declared; // the header's save type nibble and clock bit
+        std::vector<std::pair<size_t, size_t>> parts;
+        const char *logged;
+    } cases[] = {
+        {nullptr,
+         0x10,
+         {{kEeprom, 512}, {kEeprom, 2048}},
+         "(declared in the header): 4 Kbit EEPROM"},
+        {nullptr, 0x20, {{kEeprom, 2048}}, "(declared in the header): 16 Kbit EEPROM"},
+        {nullptr, 0x30, {{kSram, 32768}}, "(declared in the header): SRAM of 32768 bytes"},
+        {nullptr, 0x40, {{kSram, 98304}}, "(declared in the header): SRAM of 98304 bytes"},
+        {nullptr, 0x60, {{kSram, 131072}}, "(declared in the header): SRAM of 131072 bytes"},
+        {nullptr, 0x50, {{kFlash, 131072}}, "(declared in the header): FlashRAM"},
+        {"N3H", 0, {{kPak, 32768}}, "(cartridge table): the controller pak"},
+        {nullptr,
+         0x00,
+         {{kEeprom, 512}, {kEeprom, 2048}, {kSram, 32768}, {kFlash, 131072}},
+         "(declared in the header): not known"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << (c.id ? c.id : "declared 0x") << std::hex << int(c.declared));
+        std::vector<uint8_t> rom = rom_declaring(c.declared);
+        if (c.id)
+        {
+            rom[0x3C] = 0;
+            std::memcpy(rom.data() + 0x3B, c.id, 3);
+            rom[0x3E] = 'E';
+        }
+        save_ram_parts.clear();
+        log_lines.clear();
+        log_levels.clear();
+        ASSERT_TRUE(load(rom));
+        EXPECT_EQ(level_of(c.logged), int(VEXA_LOG_INFO));
+        ASSERT_EQ(save_ram_parts.size(), c.parts.size());
+        for (size_t i = 0; i < c.parts.size(); ++i)
+        {
+            EXPECT_EQ(save_ram_parts[i].offset, c.parts[i].first) << i;
+            EXPECT_EQ(save_ram_parts[i].size, c.parts[i].second) << i;
+        }
+
+        // What the frontend copies into a part after the load is what the game reads there (each
+        // part in a load of its own: a game of unknown save memory takes SRAM or FlashRAM at its
+        // first access).
+        uint8_t pattern[16];
+        for (int i = 0; i < 16; ++i)
+        {
+            pattern[i] = static_cast<uint8_t>(0x30 + i * 5);
+        }
+        for (const auto &part : c.parts)
+        {
+            vexa_unload_game();
+            ASSERT_TRUE(load(rom));
+            uint8_t *save = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+            std::memcpy(save + part.first, pattern, sizeof(pattern));
+            run(1);
+            uint8_t seen[16] = {};
+            size_t compared = 16;
+            if (part.first == kEeprom)
+            {
+                uint8_t tx = 2, rx = 8, cmd[2] = {0x04, 0};
+                process_cart_command(&g_dev.cart, &tx, cmd, &rx, seen);
+                compared = 8;
+            }
+            else if (part.first == kPak)
+            {
+                g_dev.controllers[0].ipak->read(g_dev.controllers[0].pak, 0, seen, 16);
+            }
+            else
+            {
+                if (part.first == kFlash)
+                {
+                    mem_write32(&g_dev.mem, 0x08010000, 0xF0000000, 0xFFFFFFFF); // read mode
+                }
+                uint8_t *ram = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+                std::memset(ram + 0x700000, 0, 16);
+                pi_dma(0x700000, 0x08000000, 16, false);
+                std::memcpy(seen, ram + 0x700000, 16);
+            }
+            EXPECT_EQ(std::memcmp(seen, pattern, compared), 0) << "the part at " << part.first;
+        }
         vexa_unload_game();
     }
 }
