@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <compat/strl.h>
 #include <features/features_cpu.h>
@@ -29,6 +30,7 @@
 #include "content_aids/cheat_manager.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
@@ -1138,6 +1140,27 @@ static std::map<std::string, save_file_seen> &save_files_seen(void)
     return value;
 }
 
+// A save file loaded as the save of one part of the core's save RAM alone (a file of that part's
+// size, as other programs keep one save memory): the part, and the whole memory as the load left
+// it. While the game changes that part only, the file is written back in its own form, the part
+// alone, so that the player's other programs still read it.
+struct save_ram_shape
+{
+    size_t offset = 0;
+    size_t size = 0;
+    std::string name;
+    std::vector<uint8_t> loaded;
+};
+
+// Under save_files_seen_lock, as the writes that read them.
+static std::map<std::string, save_ram_shape> &save_ram_shapes(void)
+{
+    static std::map<std::string, save_ram_shape> value;
+    return value;
+}
+
+static void save_ram_file_keep_copy(const char *path);
+
 // The file at path now (through a link to its target).
 static save_file_seen save_file_look(const char *path)
 {
@@ -1231,13 +1254,40 @@ static bool content_write_file_locked(const char *path, const void *data, size_t
     return ok;
 }
 
+// Writes the save RAM of a file that was loaded as the save of one part: that part alone, while
+// the rest of the memory is as the load left it. Once the game has written beyond the part (a
+// controller pak beside its SRAM), only the whole memory holds all of the save: the file in its
+// own form is kept aside, and from then on the whole memory is written.
+static bool content_write_shaped_locked(const char *path, const uint8_t *data, size_t size,
+                                        bool compress)
+{
+    auto found = save_ram_shapes().find(path);
+    if (found == save_ram_shapes().end() || found->second.loaded.size() != size)
+        return content_write_file_locked(path, data, size, compress);
+    const save_ram_shape &shape = found->second;
+    const size_t end = shape.offset + shape.size;
+    if (std::memcmp(data, shape.loaded.data(), shape.offset) == 0 &&
+        std::memcmp(data + end, shape.loaded.data() + end, size - end) == 0)
+        return content_write_file_locked(path, data + shape.offset, shape.size, compress);
+    char msg[PATH_MAX_LENGTH + 256];
+    std::snprintf(msg, sizeof(msg),
+                  "The game wrote to save memory beside the %s of \"%s\": the whole save RAM is "
+                  "written to it from now on.",
+                  shape.name.c_str(), path);
+    log_warn("[SRAM]: %s\n", msg);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    save_ram_file_keep_copy(path);
+    save_ram_shapes().erase(found);
+    return content_write_file_locked(path, data, size, compress);
+}
+
 bool content_write_file(const char *path, const void *data, size_t size, bool compress)
 {
     if (string_is_empty(path))
         return false;
     // The exit save and the periodic one may meet: one check and write at a time.
     std::lock_guard<std::mutex> hold(save_files_seen_lock());
-    bool ok = content_write_file_locked(path, data, size, compress);
+    bool ok = content_write_shaped_locked(path, (const uint8_t *)data, size, compress);
     // What is there now is this program's own (or, after a failure, what it has seen).
     save_files_seen()[path] = save_file_look(path);
     return ok;
@@ -1295,6 +1345,20 @@ static void save_ram_file_keep_copy(const char *path)
         log_error("[SRAM]: \"%s\" could not be kept aside.\n", path);
 }
 
+// The part of the save RAM (of the core's size) that a save file of size bytes is the save of, or
+// null.
+static const core_save_ram_part *save_ram_part_of_size(uint64_t size, size_t memory)
+{
+    const core_system_t *sys = core_system_get();
+    for (unsigned i = 0; i < sys->num_save_ram_parts && i < 8; i++)
+    {
+        const core_save_ram_part *p = &sys->save_ram_parts[i];
+        if (p->size == size && p->offset <= memory && p->size <= memory - p->offset)
+            return p;
+    }
+    return nullptr;
+}
+
 bool content_load_ram_file(size_t index)
 {
     const savefile_entry *entry = save_file_list_get(index);
@@ -1305,6 +1369,10 @@ bool content_load_ram_file(size_t index)
         return false;
     // What is on disk now is what the game's save RAM will replace at the next write.
     content_save_file_note(entry->path);
+    {
+        std::lock_guard<std::mutex> hold(save_files_seen_lock());
+        save_ram_shapes().erase(entry->path);
+    }
     int32_t on_disk = 0;
     int flags = vfs_uwp_stat(entry->path, &on_disk);
     // Nothing to load: no file, a folder, or an empty file (or one that is no file, as a FIFO).
@@ -1323,6 +1391,41 @@ bool content_load_ram_file(size_t index)
         std::free(buf);
         save_ram_file_put_aside(entry->path);
         return false;
+    }
+    // A save of one of the core's save memories alone (of its size, as other programs keep it)
+    // goes into that memory's part of the save RAM, and is written back in its own form.
+    const core_save_ram_part *part =
+        (uint64_t)size < mem.size && entry->type == VEXA_MEMORY_SAVE_RAM
+            ? save_ram_part_of_size((uint64_t)size, mem.size)
+            : nullptr;
+    if (part)
+    {
+        std::memcpy((uint8_t *)mem.data + part->offset, buf, want);
+        std::free(buf);
+        save_ram_shape shape;
+        shape.offset = part->offset;
+        shape.size = part->size;
+        shape.name = part->name;
+        shape.loaded.assign((const uint8_t *)mem.data, (const uint8_t *)mem.data + mem.size);
+        {
+            std::lock_guard<std::mutex> hold(save_files_seen_lock());
+            save_ram_shapes()[entry->path] = std::move(shape);
+        }
+        log_info("[SRAM]: \"%s\" is a save of the %s alone (%llu bytes): loaded into its part of "
+                 "the save RAM, and written back in that form.\n",
+                 entry->path, part->name, (unsigned long long)size);
+        return true;
+    }
+    if ((uint64_t)size < mem.size)
+    {
+        // Not of a size the core names: loaded at the start as before (a save cut short keeps
+        // what it has), and kept whole first, as the save written back (of the core's size)
+        // replaces it.
+        log_warn("[SRAM]: The save file \"%s\" holds %llu bytes, fewer than the %llu of the "
+                 "core's save RAM and of no part of it: it is loaded at the start of the save "
+                 "RAM.\n",
+                 entry->path, (unsigned long long)size, (unsigned long long)mem.size);
+        save_ram_file_keep_copy(entry->path);
     }
     if ((uint64_t)size > mem.size)
     {

@@ -60,7 +60,9 @@ bool content_save_ram_recovery(const void *data, size_t size, unsigned type);
 bool content_save_files(bool save_ram);
 // Writes a whole file (through the chunked compressed stream when compress is set) to a temporary
 // name renamed into place; false on any error, the old file then stays. A file that changed on
-// disk since content_save_file_note or the last write of this path is kept aside first.
+// disk since content_save_file_note or the last write of this path is kept aside first. A save
+// file that content_load_ram_file loaded as the save of one part of the save RAM gets that part
+// alone while the rest of the memory is as the load left it.
 bool content_write_file(const char *path, const void *data, size_t size, bool compress);
 // Remembers what the file at path is now (loading a save notes it).
 void content_save_file_note(const char *path);

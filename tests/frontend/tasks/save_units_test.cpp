@@ -23,6 +23,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
+#include "host/session/environment.h"
 #include "host/state/task_save.h"
 
 #include "support/hostile_paths.h"
@@ -639,6 +640,106 @@ TEST_F(SaveRam, LargerFileIsKeptWholeBeforeItIsRewritten)
     ASSERT_TRUE(content_load_ram_file(0));
     EXPECT_FALSE(logged("was kept as"));
     EXPECT_EQ(names().size(), 3u);
+}
+
+// The parts of the fake core's 16 bytes of save RAM that it names, as the N64 core does for its
+// block: an EEPROM of 2 or 4 bytes at the start, an SRAM of 6 bytes at 8.
+void declare_parts(bool any)
+{
+    static const vexa_save_ram_part parts[] = {{0, 2, "EEPROM"}, {0, 4, "EEPROM"}, {8, 6, "SRAM"}};
+    vexa_save_ram_parts list = {parts, any ? 3u : 0u};
+    ASSERT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS, &list));
+}
+
+// The files in dir but game.srm and real/.
+std::vector<std::string> kept_aside(const std::vector<std::string> &names)
+{
+    std::vector<std::string> out;
+    for (const std::string &n : names)
+        if (n != "game.srm" && n != "real")
+            out.push_back(n);
+    return out;
+}
+
+// A save file shorter than the core's save RAM: one of the size of a part the core names (a save
+// of that memory alone, as other programs keep it) goes into that part and is written back in
+// that form, the part alone, with the game's changes; a file of any other size is loaded at the
+// start and kept whole aside before the save of the core's size replaces it, as a longer one is.
+TEST_F(SaveRam, ShortFilesGoToThePartOfTheirSizeOrAreKeptAside)
+{
+    const std::string path = dir + "/game.srm";
+    const struct
+    {
+        size_t size;
+        bool parts_named;
+        size_t loaded_at; // where the file's bytes land
+        size_t written;   // the size of the file after the save
+        bool kept;        // the file was kept aside whole first
+    } cases[] = {
+        {6, true, 8, 6, false},   {2, true, 0, 2, false},  {4, true, 0, 4, false},
+        {5, true, 0, 16, true},   {1, true, 0, 16, true},  {6, false, 0, 16, true},
+        {16, true, 0, 16, false}, {20, true, 0, 16, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, parts named: " << c.parts_named);
+        ASSERT_EQ(std::system(("rm -f '" + dir + "'/game.srm*").c_str()), 0);
+        declare_parts(c.parts_named);
+        std::string file;
+        for (size_t i = 0; i < c.size; i++)
+            file += (char)('A' + i);
+        write_file(path, file);
+        std::memset(fake_sram, 'c', sizeof(fake_sram)); // the core's erased memory
+        ASSERT_TRUE(content_load_ram_file(0));
+        std::string memory((const char *)fake_sram, sizeof(fake_sram));
+        std::string want(sizeof(fake_sram), 'c');
+        want.replace(c.loaded_at, std::min(c.size, want.size()), file.substr(0, 16));
+        EXPECT_EQ(memory, want);
+
+        // The game changes the first byte of what it loaded.
+        fake_sram[c.loaded_at] = 'z';
+        ASSERT_TRUE(content_save_ram_file(0, false));
+        std::string now = read_file(path);
+        ASSERT_EQ(now.size(), c.written);
+        EXPECT_EQ(now, c.written == sizeof(fake_sram)
+                           ? std::string((const char *)fake_sram, sizeof(fake_sram))
+                           : "z" + file.substr(1));
+        std::vector<std::string> aside = kept_aside(names());
+        ASSERT_EQ(aside.size(), c.kept ? 1u : 0u);
+        if (c.kept)
+        {
+            EXPECT_EQ(read_file(dir + "/" + aside[0]), file);
+        }
+    }
+    declare_parts(false);
+}
+
+// A game that writes to save memory beside the part its file was loaded into (a controller pak
+// beside its SRAM): the whole save RAM is written from then on, the file in its own form kept
+// aside first, and the log says so; nothing is lost either way.
+TEST_F(SaveRam, AWriteBesideThePartMakesTheWholeSaveRamBeWritten)
+{
+    const std::string path = dir + "/game.srm";
+    declare_parts(true);
+    write_file(path, "SRAM!!");
+    std::memset(fake_sram, 'c', sizeof(fake_sram));
+    ASSERT_TRUE(content_load_ram_file(0));
+    ASSERT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path), "SRAM!!") << "nothing beside the part changed";
+    fake_sram[2] = 'p';
+    fake_sram[9] = 'x';
+    log_lines.clear();
+    ASSERT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path), std::string((const char *)fake_sram, sizeof(fake_sram)));
+    EXPECT_TRUE(logged("wrote to save memory beside the SRAM"));
+    std::vector<std::string> aside = kept_aside(names());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_file(dir + "/" + aside[0]), "SRAM!!");
+    // The next save writes the whole memory again, keeping nothing more.
+    ASSERT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path).size(), sizeof(fake_sram));
+    EXPECT_EQ(kept_aside(names()).size(), 1u);
+    declare_parts(false);
 }
 
 // A save file that is a link: the write goes to the link's target, the link stays. A read-only
