@@ -175,12 +175,14 @@ size_t remove_below(int dir, const std::string &path, unsigned depth, enum lefto
     return removed;
 }
 
-// The folder of a file's path ("" for a bare name).
+// The folder of a file's path: the current folder for a bare name, "" for none.
 std::string folder_of(const char *path)
 {
     std::string p = path ? path : "";
     size_t slash = p.find_last_of("/\\");
-    return slash == std::string::npos ? "" : p.substr(0, slash);
+    if (slash == std::string::npos)
+        return p.empty() ? "" : ".";
+    return slash == 0 ? "/" : p.substr(0, slash);
 }
 
 } // namespace

@@ -153,3 +153,23 @@ TEST(Leftovers, WhatRunsThatEndedLeftIsRemovedAndNothingElse)
     waitpid((pid_t)same, nullptr, 0);
     waitpid((pid_t)other, nullptr, 0);
 }
+
+// The clean-up at start looks beside the configuration file also when its path is a bare name
+// (the current folder), and runs once a process.
+TEST(Leftovers, TheStartLooksBesideAConfigurationNamedWithoutAFolder)
+{
+    const std::string dir = app_process::test_home() + "/leftovers_start";
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string left = "app.cfg." + std::to_string(ended_process()) + ".0.tmp";
+    app_process::write_file(dir + "/" + left, "half of a configuration");
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    leftovers_remove_stale("app.cfg");
+    const bool removed = !exists(dir + "/" + left);
+    app_process::write_file(dir + "/" + left, "half of a configuration");
+    leftovers_remove_stale("app.cfg");
+    ASSERT_EQ(chdir(before), 0);
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(exists(dir + "/" + left)) << "a second clean-up in the same run";
+}
