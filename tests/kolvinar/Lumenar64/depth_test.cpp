@@ -221,8 +221,9 @@ std::vector<u16> depthImage(Renderer &r)
 } // namespace
 
 // The depth render's own path for the edge walk's spans writes the words and answers the largest
-// y that drawing each span's quad as two triangles gives: spans on a row's start, the further
-// sample rows of a line, spans cut by the scissor, and spans of other shapes, in each cull mode.
+// y that drawing each span's quad as two screen-space triangles gives: spans on a row's start, the
+// further sample rows of a line, spans cut by the scissor, and spans of other shapes. The spans are
+// an RDP triangle's, which the RSP's geometry mode never culls: they draw in each cull mode.
 TEST(SoftwareDepth, SpansDrawAsTheirQuads)
 {
     const f32 third = 1.0f / 3.0f;
@@ -267,7 +268,7 @@ TEST(SoftwareDepth, SpansDrawAsTheirQuads)
                     const std::vector<SPVertex> quad = quadOf(s);
                     (own ? spansY : quadsY)
                         .push_back(own ? renderDepthSpans(&s, 1)
-                                       : renderTriangles(quad.data(), nullptr, 6));
+                                       : renderTriangles(quad.data(), nullptr, 6, false));
                 }
                 (own ? asSpans : asQuads) = depthImage(r);
                 RSP.LLE = false;
@@ -280,10 +281,7 @@ TEST(SoftwareDepth, SpansDrawAsTheirQuads)
                 differ += asQuads[i] != asSpans[i] ? 1 : 0;
             }
             EXPECT_EQ(differ, 0u);
-            if (cull != G_CULL_BACK || lle)
-            {
-                EXPECT_GT(written, 200u) << "the quads draw";
-            }
+            EXPECT_GT(written, 200u) << "the spans draw";
         }
     }
 }
