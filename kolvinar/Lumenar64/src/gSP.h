@@ -236,6 +236,9 @@ void gSPDrawHeldTriangles(u32 cmd);
 void gSPNoOp();
 void gSPLine3D(s32 v0, s32 v1, s32 flag);
 void gSPLineW3D(s32 v0, s32 v1, s32 wd, s32 flag);
+// A triangle command of a line microcode: the line microcodes draw a display list's triangles as
+// a wire frame, the triangle's three edges as lines of the width wd of their own line command.
+void gSPWireTriangle(s32 v0, s32 v1, s32 v2, s32 wd);
 void gSPDMATriangles(u32 tris, u32 n);
 void gSPDisplayList(u32 dl);
 void gSPBranchList(u32 dl);

@@ -1,6 +1,7 @@
 // Triangles, lines, DMA triangles, display-list control, modes, modify-vertex and 2D sprites.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Config.h"
 #include "DisplayWindow.h"
@@ -132,6 +133,21 @@ void gSPLineW3D(s32 v0, s32 v1, s32 wd, s32)
         return;
     }
     drawer().drawLine(v0, v1, static_cast<f32>(wd) * 0.5f + 1.5f);
+}
+
+void gSPWireTriangle(s32 v0, s32 v1, s32 v2, s32 wd)
+{
+    for (const auto &[a, b] : {std::pair{v0, v1}, std::pair{v1, v2}, std::pair{v2, v0}})
+    {
+        if (wd == 0)
+        {
+            gSPLine3D(a, b, 0);
+        }
+        else
+        {
+            gSPLineW3D(a, b, wd, 0);
+        }
+    }
 }
 
 void gSPDMATriangles(u32 tris, u32 n)
