@@ -30,10 +30,14 @@ const u32 kBlack = 0x000000, kWhite = 0xFFFFFF;
 const u32 kFaceColours[6] = {0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0x00FFFF};
 const double kHalf = 50; // the cube's half size; it stands on the ground
 
-sdk::Mtx viewProjection()
+sdk::Mtx projection()
 {
-    return sdk::look_at({180, 220, 360}, {0, 40, 0}, {0, 1, 0}) *
-           sdk::perspective(45, 4.0 / 3.0, 50, 2000);
+    return sdk::perspective(45, 4.0 / 3.0, 50, 2000);
+}
+
+sdk::Mtx viewing()
+{
+    return sdk::look_at({180, 220, 360}, {0, 40, 0}, {0, 1, 0});
 }
 
 void writeMatrix(Machine &m, u32 address, const sdk::Mtx &mtx)
@@ -80,43 +84,53 @@ const Point kPoints[] = {
 
 std::array<s32, 2> onScreen(const std::array<double, 3> &p, bool mirrored)
 {
-    const auto c = sdk::transform(p, viewProjection());
+    const auto c = sdk::transform(p, viewing() * projection());
     const double x = 160 + c[0] / c[3] * 160;
     return {static_cast<s32>(std::lround(mirrored ? 320 - x : x)),
             static_cast<s32>(std::lround(120 - c[1] / c[3] * 120))};
 }
 
-// The display list of one family: the depth image and the colour image cleared (black), then
-// the quads in one-cycle shade, writing depth without comparing it (as a game draws its floor).
+// The depth image and the colour image cleared (black), then one-cycle shade writing depth
+// without comparing it (as a game draws its floor).
+std::vector<Command> clearedFrame()
+{
+    return {ucode::setScissor(0, 0, 320, 240),
+            ucode::setZImg(kDepth),
+            ucode::setCImg(kDepth),
+            ucode::setOtherMode(3u << 20, 0),
+            {0xF7000000u, DepthClearColor},
+            {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
+            ucode::setCImg(kColour),
+            {0xF7000000u, 0},
+            {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
+            ucode::setOtherMode(0, sdk::rm_zupd_opa_surf(1) | sdk::rm_zupd_opa_surf(2)),
+            ucode::setCombine(kShade)};
+}
+
+// The colour of a quad: the ground's, then the cube's faces'.
+u32 quadColour(size_t i)
+{
+    return (i == 0 ? kWhite : kFaceColours[i - 1]) << 8 | 0xFF;
+}
+
+const u32 kProjection = 0x10000, kViewing = 0x10040, kModel = 0x10080, kViewport = 0x10100;
+
+// The display list of one family: the cleared frame, the camera, and the quads, four vertices and
+// two triangles each.
 std::vector<Command> sceneList(Machine &m, const Encoder &e, u32 cull, bool mirrored)
 {
-    const u32 projection = 0x10000, viewing = 0x10040, model = 0x10080, viewport = 0x10100;
-    writeMatrix(m, projection, sdk::perspective(45, 4.0 / 3.0, 50, 2000));
-    writeMatrix(m, viewing, sdk::look_at({180, 220, 360}, {0, 40, 0}, {0, 1, 0}));
-    writeMatrix(m, model, sdk::identity());
-    m.viewport(viewport, mirrored ? -160 : 160, 120, 160, 120);
-    std::vector<Command> l = {
-        ucode::setScissor(0, 0, 320, 240),
-        ucode::setZImg(kDepth),
-        ucode::setCImg(kDepth),
-        ucode::setOtherMode(3u << 20, 0),
-        {0xF7000000u, DepthClearColor},
-        {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
-        ucode::setCImg(kColour),
-        {0xF7000000u, 0},
-        {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
-        ucode::setOtherMode(0, sdk::rm_zupd_opa_surf(1) | sdk::rm_zupd_opa_surf(2)),
-        ucode::setCombine(kShade),
-        e.projection(projection),
-        e.projectionMul(viewing),
-        e.modelViewLoad(model),
-        e.viewport(viewport),
-        e.clearGeometry(0xFFFFFFFFu),
-        e.setGeometry(e.shade() | e.smooth() | e.zbuffer() | cull)};
+    writeMatrix(m, kProjection, projection());
+    writeMatrix(m, kViewing, viewing());
+    writeMatrix(m, kModel, sdk::identity());
+    m.viewport(kViewport, mirrored ? -160 : 160, 120, 160, 120);
+    std::vector<Command> l = clearedFrame();
+    l.insert(l.end(), {e.projection(kProjection), e.projectionMul(kViewing),
+                       e.modelViewLoad(kModel), e.viewport(kViewport), e.clearGeometry(0xFFFFFFFFu),
+                       e.setGeometry(e.shade() | e.smooth() | e.zbuffer() | cull)});
     const auto q = quads();
     for (size_t i = 0; i < q.size(); ++i)
     {
-        const u32 colour = (i == 0 ? kWhite : kFaceColours[i - 1]) << 8 | 0xFF;
+        const u32 colour = quadColour(i);
         const u32 at = ucode::kVertices + static_cast<u32>(i) * 64;
         for (u32 k = 0; k < 4; ++k)
         {
@@ -134,6 +148,49 @@ std::vector<Command> sceneList(Machine &m, const Encoder &e, u32 cull, bool mirr
         }
     }
     l.push_back(e.end());
+    return l;
+}
+
+// The same scene in F3DDKR's commands: the whole transform as one matrix fetched by DMA, vertices
+// of 10 bytes and triangle records of 16 whose flag 0x40 turns culling off; without it the back
+// faces are culled.
+std::vector<Command> dkrList(Machine &m, u8 flag)
+{
+    writeMatrix(m, kProjection, viewing() * projection());
+    m.viewport(kViewport, 160, 120, 160, 120);
+    std::vector<Command> l = clearedFrame();
+    l.insert(l.end(), {{0x03800010u, kViewport},
+                       {0xB6000000u, 0xFFFFFFFFu},
+                       {0xB7000000u, 0x00000205u},
+                       {0x01000040u, kProjection}});
+    const auto q = quads();
+    for (size_t i = 0; i < q.size(); ++i)
+    {
+        const u32 at = ucode::kVertices + static_cast<u32>(i) * 64, tris = at + 40;
+        for (u32 k = 0; k < 4; ++k)
+        {
+            for (u32 c = 0; c < 3; ++c)
+            {
+                m.w16(at + 10 * k + 2 * c, static_cast<u16>(static_cast<s16>(q[i][k][c])));
+            }
+            for (u32 c = 0; c < 4; ++c)
+            {
+                m.w8(at + 10 * k + 6 + c, static_cast<u8>(quadColour(i) >> (24 - 8 * c)));
+            }
+        }
+        const u8 corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (u32 t = 0; t < 2; ++t)
+        {
+            m.w8(tris + 16 * t, flag);
+            for (u32 k = 0; k < 3; ++k)
+            {
+                m.w8(tris + 16 * t + 1 + k, corners[t][k]);
+            }
+        }
+        l.push_back({0x04000000u | (3u << 19), at});
+        l.push_back({0x05000000u | (2u << 4), tris});
+    }
+    l.push_back({0xB8000000u, 0});
     return l;
 }
 
@@ -157,11 +214,7 @@ protected:
 
     Seen draw(const FamilyCase &c, bool front, bool mirrored)
     {
-        m.reset();
-        m = std::make_unique<Machine>();
-        m->vi320x240(kColour);
-        VI_UpdateSize();
-        config.frameBufferEmulation.copyDepthToRDRAM = Config::cdSoftwareRender;
+        fresh();
         const Encoder e{c.encoding};
         m->commands(kList, sceneList(*m, e, front ? e.cullFront() : e.cullBack(), mirrored));
         if (c.text.empty())
@@ -172,6 +225,29 @@ protected:
         {
             m->useVersionText(c.text);
         }
+        return run(mirrored);
+    }
+
+    Seen drawDkr(u8 flag)
+    {
+        fresh();
+        m->commands(kList, dkrList(*m, flag));
+        m->useChecksum(0x6E6FC893);
+        return run(false);
+    }
+
+private:
+    void fresh()
+    {
+        m.reset();
+        m = std::make_unique<Machine>();
+        m->vi320x240(kColour);
+        VI_UpdateSize();
+        config.frameBufferEmulation.copyDepthToRDRAM = Config::cdSoftwareRender;
+    }
+
+    Seen run(bool mirrored)
+    {
         m->runTask(kList); // a first frame makes the buffers
         m->runTask(kList);
         m->updateScreen();
@@ -253,5 +329,20 @@ TEST_F(Culling, AMirroredViewportTurnsTheWindingRound)
     {
         EXPECT_EQ(s.colour[i] != kBlack, s.depth[i] != (DepthClearColor & 0xFFFF))
             << kPoints[i].what;
+    }
+}
+
+// F3DDKR decides the culling of each DMA triangle from its record: without the flag 0x40 the
+// back faces go, as in the other families.
+TEST_F(Culling, DkrTrianglesWithoutTheFlagCullTheirBackFaces)
+{
+    const Seen s = drawDkr(0);
+    EXPECT_EQ(s.colour[0], kWhite) << "the ground";
+    EXPECT_EQ(s.colour[1], kFaceColours[0]);
+    EXPECT_EQ(s.colour[2], kFaceColours[2]);
+    EXPECT_EQ(s.colour[3], kFaceColours[4]);
+    for (u32 i = 0; i < 4; ++i)
+    {
+        EXPECT_NE(s.depth[i], DepthClearColor & 0xFFFF) << kPoints[i].what;
     }
 }
