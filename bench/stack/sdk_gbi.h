@@ -299,17 +299,10 @@ constexpr uint32_t tp_persp = 1u << 19, tl_lod = 1u << 16, tf_bilerp = 2u << 12,
 constexpr uint32_t aa_en = 0x8, z_cmp = 0x10, z_upd = 0x20, im_rd = 0x40, cvg_dst_clamp = 0,
                    cvg_dst_full = 0x200, zmode_opa = 0, zmode_xlu = 0x800, cvg_x_alpha = 0x1000,
                    alpha_cvg_sel = 0x2000, force_bl = 0x4000;
-enum BlendInput : uint32_t
-{
-    bl_clr_in = 0,
-    bl_clr_mem = 1,
-    bl_clr_fog = 3,
-    bl_a_in = 0,
-    bl_a_shade = 2,
-    bl_0 = 3,
-    bl_1ma = 0,
-    bl_1 = 2
-};
+// The blender's inputs: the colours P and M, the alphas A and B.
+constexpr uint32_t bl_clr_in = 0, bl_clr_mem = 1, bl_clr_fog = 3;
+constexpr uint32_t bl_a_in = 0, bl_a_shade = 2, bl_0 = 3;
+constexpr uint32_t bl_1ma = 0, bl_1 = 2;
 // The blender's formula for the first cycle (c = 1) or the second (c = 2).
 constexpr uint32_t blend(int c, uint32_t p, uint32_t a, uint32_t m, uint32_t b)
 {
@@ -344,29 +337,12 @@ constexpr uint32_t rm_aa_zb_xlu_line(int c)
 constexpr uint32_t rm_fog_shade_a = blend(1, bl_clr_fog, bl_a_shade, bl_clr_in, bl_1ma);
 constexpr uint32_t rm_pass = blend(1, bl_clr_in, bl_0, bl_clr_in, bl_1);
 
-// Combiner inputs: colour (a, b, c, d) and alpha (a, b, c, d) of each cycle.
-enum CC : uint32_t
-{
-    cc_combined = 0,
-    cc_texel0 = 1,
-    cc_texel1 = 2,
-    cc_primitive_in = 3,
-    cc_shade_in = 4,
-    cc_environment = 5,
-    cc_lod_fraction = 13,
-    cc_0 = 31 // 0 in every slot (cut to each slot's width)
-};
-enum AC : uint32_t
-{
-    ac_combined = 0,
-    ac_texel0 = 1,
-    ac_texel1 = 2,
-    ac_primitive = 3,
-    ac_shade = 4,
-    ac_environment = 5,
-    ac_lod_fraction = 0, // in the c slot
-    ac_0 = 7
-};
+// Combiner inputs: colour (a, b, c, d) and alpha (a, b, c, d) of each cycle. The zeros are 0 in
+// every slot once cut to the slot's width; the alpha's LOD fraction is its c slot's 0.
+constexpr uint32_t cc_combined = 0, cc_texel0 = 1, cc_texel1 = 2, cc_primitive_in = 3,
+                   cc_shade_in = 4, cc_environment = 5, cc_lod_fraction = 13, cc_0 = 31;
+constexpr uint32_t ac_combined = 0, ac_texel0 = 1, ac_texel1 = 2, ac_primitive = 3, ac_shade = 4,
+                   ac_environment = 5, ac_lod_fraction = 0, ac_0 = 7;
 struct Cycle
 {
     uint32_t a, b, c, d, aa, ab, ac, ad;

@@ -92,19 +92,14 @@ std::array<s32, 2> onScreen(const std::array<double, 3> &p, bool mirrored)
 
 // The depth image and the colour image cleared (black), then one-cycle shade writing depth
 // without comparing it (as a game draws its floor).
-std::vector<Command> clearedFrame()
+std::vector<Command> frameCleared()
 {
-    return {ucode::setScissor(0, 0, 320, 240),
-            ucode::setZImg(kDepth),
-            ucode::setCImg(kDepth),
-            ucode::setOtherMode(3u << 20, 0),
-            {0xF7000000u, DepthClearColor},
-            {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
-            ucode::setCImg(kColour),
-            {0xF7000000u, 0},
-            {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
-            ucode::setOtherMode(0, sdk::rm_zupd_opa_surf(1) | sdk::rm_zupd_opa_surf(2)),
-            ucode::setCombine(kShade)};
+    std::vector<Command> l = clearedFrame(kShade, 3u << 20, 0);
+    l.insert(l.end(),
+             {{0xF7000000u, 0},
+              {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
+              ucode::setOtherMode(0, sdk::rm_zupd_opa_surf(1) | sdk::rm_zupd_opa_surf(2))});
+    return l;
 }
 
 // The colour of a quad: the ground's, then the cube's faces'.
@@ -123,7 +118,7 @@ std::vector<Command> sceneList(Machine &m, const Encoder &e, u32 cull, bool mirr
     writeMatrix(m, kViewing, viewing());
     writeMatrix(m, kModel, sdk::identity());
     m.viewport(kViewport, mirrored ? -160 : 160, 120, 160, 120);
-    std::vector<Command> l = clearedFrame();
+    std::vector<Command> l = frameCleared();
     l.insert(l.end(), {e.projection(kProjection), e.projectionMul(kViewing),
                        e.modelViewLoad(kModel), e.viewport(kViewport), e.clearGeometry(0xFFFFFFFFu),
                        e.setGeometry(e.shade() | e.smooth() | e.zbuffer() | cull)});
@@ -158,7 +153,7 @@ std::vector<Command> dkrList(Machine &m, u8 flag)
 {
     writeMatrix(m, kProjection, viewing() * projection());
     m.viewport(kViewport, 160, 120, 160, 120);
-    std::vector<Command> l = clearedFrame();
+    std::vector<Command> l = frameCleared();
     l.insert(l.end(), {{0x03800010u, kViewport},
                        {0xB6000000u, 0xFFFFFFFFu},
                        {0xB7000000u, 0x00000205u},
@@ -239,10 +234,7 @@ protected:
 private:
     void fresh()
     {
-        m.reset();
-        m = std::make_unique<Machine>();
-        m->vi320x240(kColour);
-        VI_UpdateSize();
+        restart();
         config.frameBufferEmulation.copyDepthToRDRAM = Config::cdSoftwareRender;
     }
 

@@ -1,76 +1,55 @@
-// The display-list decoders on the real GL back end (Mesa's OpenGL ES, EGL surfaceless): a
-// machine whose renderer draws through GL into a 320 x 240 headless window.
+// The display-list decoders on the real GL back end (Mesa's OpenGL ES, EGL surfaceless): the
+// renderer's GL fixture with a machine whose microcode the test chooses, drawing into a 320 x 240
+// headless window.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "Config.h"
-#include "DisplayWindow.h"
-#include "VI.h"
-#include "glsm/glsm.h"
-#include "kolvinar/gl/gl_fixture.h"
+#include "gl_renderer_fixture.h"
 #include "ucode_fixture.h"
-#include "vantric/options.h"
-#include "vantric/vantric_glue.h"
 
-const u32 kColour = 0x100000;
-const u32 kDepth = 0x200000;
+using glrender::kColour;
+using glrender::kDepth;
 const u32 kList = 0x1000;
 // The combine mode of the shade colour in both cycles.
 const u64 kShade = 0x00FFFFFFFFFE793Cull;
 
-class DecodersOnGL : public ::testing::Test
+class DecodersOnGL : public glrender::RendererOnGL
 {
 protected:
     void SetUp() override
     {
-        if (!egl.create(320, 240))
-        {
-            GTEST_SKIP() << "no GL: " << egl.error();
-        }
-        ASSERT_TRUE(gltest::bindCoreState(egl));
-        m_bound = true;
-        vexa_screen_width = 320;
-        vexa_screen_height = 240;
-        EnableShadersStorage = 0;
-        EnableDitheringPattern = 0;
-        EnableDitheringQuantization = 0;
-        EnableN64DepthCompare = 0;
-        EnableFragmentDepthWrite = 1;
-        m = std::make_unique<ucode::Machine>();
-        config.generalEmulation.enableLOD = 0;
-        m->vi320x240(kColour);
-        VI_UpdateSize();
-        DisplayWindow::get().updateScale();
+        RendererOnGL::SetUp();
+        m = static_cast<ucode::Machine *>(r.get());
     }
 
-    void TearDown() override
+    // A fresh machine, its VI showing the colour image at kColour.
+    void restart()
     {
-        m.reset();
-        if (m_bound)
-        {
-            glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
-        }
-        gltest::currentEgl() = nullptr;
-        environ_cb = nullptr;
+        startRenderer(320, 240);
+        m = static_cast<ucode::Machine *>(r.get());
     }
 
-    std::vector<u8> screenPixel(s32 x, s32 y)
+    std::unique_ptr<harness::Renderer> openRenderer(bool) override
     {
-        return gltest::screenPixel(x, y, 240);
+        return std::make_unique<ucode::Machine>();
     }
 
-    u16 depthAt(u32 x, u32 y) const
-    {
-        return m->r16(kDepth + (y * 320 + x) * 2);
-    }
-
-    qvtest::EglHeadless egl;
-    std::unique_ptr<ucode::Machine> m;
-
-private:
-    bool m_bound = false;
+    ucode::Machine *m = nullptr;
 };
+
+// The depth image cleared with a fill of the depth clear colour, then the colour image.
+inline std::vector<ucode::Command> clearedFrame(u64 combine, u32 otherModeH, u32 otherModeL)
+{
+    return {ucode::setScissor(0, 0, 320, 240),
+            ucode::setZImg(kDepth),
+            ucode::setCImg(kDepth),
+            ucode::setOtherMode(3u << 20, 0),
+            {0xF7000000u, DepthClearColor},
+            {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
+            ucode::setCImg(kColour),
+            ucode::setOtherMode(otherModeH, otherModeL),
+            ucode::setCombine(combine)};
+}

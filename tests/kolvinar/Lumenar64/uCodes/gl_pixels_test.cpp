@@ -26,20 +26,6 @@ using ucode::Machine;
 namespace
 {
 
-// The depth image cleared with a fill of the depth clear colour, then the colour image.
-std::vector<Command> clearedFrame(u64 combine, u32 otherModeH, u32 otherModeL)
-{
-    return {ucode::setScissor(0, 0, 320, 240),
-            ucode::setZImg(kDepth),
-            ucode::setCImg(kDepth),
-            ucode::setOtherMode(3u << 20, 0),
-            {0xF7000000u, DepthClearColor},
-            {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
-            ucode::setCImg(kColour),
-            ucode::setOtherMode(otherModeH, otherModeL),
-            ucode::setCombine(combine)};
-}
-
 // A cleared colour image (fill colour of two 16-bit pixels), then a frame in one-cycle mode whose
 // texels are filtered, not converted from YUV.
 std::vector<Command> clearedColour(u32 fill, u64 combine)
@@ -189,10 +175,7 @@ TEST_F(DecodersOnGL, S2DEXBackgroundInOnePieceAndInStripsReachesTheScreen)
         EXPECT_EQ(screenPixel(40, 4), kGreenPixel) << "above the frame";
         EXPECT_EQ(screenPixel(40, 75), kGreenPixel) << "below the frame";
         // The next mode starts from a fresh machine.
-        m.reset();
-        m = std::make_unique<Machine>();
-        m->vi320x240(kColour);
-        VI_UpdateSize();
+        restart();
     }
 }
 
