@@ -442,9 +442,11 @@ namespace
 {
 
 // One triangle of three vertices: near-plane clipped, projected, culled where `cull` says, and
-// drawn into the depth image; its largest y raises maxY.
-void renderTriangle(const SPVertex *const (&vsrc)[3], bool cull, bool writeDepth, f32 &maxY)
+// drawn into the depth image; the largest y of what it drew (0 when nothing).
+[[gnu::always_inline]] inline f32 renderTriangle(const SPVertex *const (&vsrc)[3], bool cull,
+                                                 bool writeDepth)
 {
+    f32 maxY = 0.0f;
     const auto &vp = gSP.viewport;
     vertexclip vclip[48];
     vertexi vdraw[12];
@@ -475,7 +477,7 @@ void renderTriangle(const SPVertex *const (&vsrc)[3], bool cull, bool writeDepth
     }
     if (n < 3)
     {
-        return;
+        return maxY;
     }
 
     for (int k = 0; k < n; ++k)
@@ -516,7 +518,7 @@ void renderTriangle(const SPVertex *const (&vsrc)[3], bool cull, bool writeDepth
     const bool forward = n <= 3 ? forwardOf(vclip) : true;
     if (n <= 3 && cull && culledBy(forward))
     {
-        return;
+        return maxY;
     }
 
     // A triangle that needs no clip is drawn from its three corners as they are (without a
@@ -529,7 +531,7 @@ void renderTriangle(const SPVertex *const (&vsrc)[3], bool cull, bool writeDepth
         {
             rasterizeUnclipped({vclip[0], vclip[1], vclip[2]}, forward);
         }
-        return;
+        return maxY;
     }
 
     const bool anyW = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_W) != 0;
@@ -556,7 +558,7 @@ void renderTriangle(const SPVertex *const (&vsrc)[3], bool cull, bool writeDepth
     const int m = ClipPolygon(&final, vclip, n);
     if (m < 3 || final == nullptr)
     {
-        return;
+        return maxY;
     }
     const int count = std::min(m, 12);
     for (int k = 0; k < count; ++k)
@@ -569,6 +571,7 @@ void renderTriangle(const SPVertex *const (&vsrc)[3], bool cull, bool writeDepth
     {
         Rasterize(vdraw, count, dzdx);
     }
+    return maxY;
 }
 
 } // namespace
@@ -586,7 +589,7 @@ f32 renderTriangles(const SPVertex *vertices, const u16 *elements, u32 count, bo
         const SPVertex *const vsrc[3] = {&vertices[elements != nullptr ? elements[i] : i],
                                          &vertices[elements != nullptr ? elements[i + 1] : i + 1],
                                          &vertices[elements != nullptr ? elements[i + 2] : i + 2]};
-        renderTriangle(vsrc, cull, writeDepth, maxY);
+        maxY = std::max(maxY, renderTriangle(vsrc, cull, writeDepth));
     }
     return maxY;
 }
@@ -602,7 +605,7 @@ f32 renderTriangleStrip(const SPVertex *vertices, u32 count)
     for (u32 i = 0; i + 2 < count; ++i)
     {
         const SPVertex *const vsrc[3] = {&vertices[i], &vertices[i + 1], &vertices[i + 2]};
-        renderTriangle(vsrc, false, writeDepth, maxY);
+        maxY = std::max(maxY, renderTriangle(vsrc, false, writeDepth));
     }
     return maxY;
 }
