@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,20 @@ inline std::vector<uint8_t> floats(const std::vector<float> &v)
     return b;
 }
 
+// The code with each name replaced by its value.
+inline std::string filled(std::string code,
+                          std::initializer_list<std::pair<const char *, std::string>> values)
+{
+    for (const auto &[name, value] : values)
+    {
+        for (size_t at = code.find(name); at != std::string::npos; at = code.find(name, at))
+        {
+            code.replace(at, std::strlen(name), value);
+        }
+    }
+    return code;
+}
+
 // The OSTask records of a frame, one after the other and a zero word after the last.
 inline uint32_t task_table(Image &image, const std::vector<Task> &tasks, uint32_t stack,
                            uint32_t output)
@@ -196,46 +211,74 @@ inline std::string animation_code(Image &image, const Animation &a)
         table.push_back(float(std::sin(d * pi / 180)));
     }
     const uint32_t table_at = image.place(floats(table), 16);
-    const std::string frames = std::to_string(a.degrees.size());
-    // The base scales x and z by m00 and m22; turned, its entries [0][0] = c * m00,
-    // [0][2] = -s * m00, [2][0] = s * m22 and [2][2] = c * m22, and [3][1] moves by the bob.
-    return "    sltiu $t0, $s0, " + frames +
-           "\n    bnez  $t0, 1f\n    move  $t1, $s0\n"
-           "    li    $t1, " +
-           frames +
-           " - 1\n1:\n    sll   $t1, $t1, 3\n"
-           "    li    $t2, " +
-           hex(0x80000000u | table_at) +
-           "\n    addu  $t2, $t2, $t1\n"
-           "    lwc1  $f0, 0($t2)\n    lwc1  $f1, 4($t2)\n"
-           "    li    $t3, " +
-           hex(0x80000000u | floats_at) +
-           "\n"
-           "    lwc1  $f8, 0($t3)\n    lwc1  $f9, 40($t3)\n    nop\n"
-           "    mul.s $f2, $f0, $f8\n    mul.s $f3, $f1, $f8\n    neg.s $f3, $f3\n"
-           "    mul.s $f4, $f1, $f9\n    mul.s $f5, $f0, $f9\n"
-           "    lwc1  $f6, 64($t3)\n    lwc1  $f7, 68($t3)\n    nop\n"
-           "    mul.s $f6, $f6, $f1\n    add.s $f6, $f6, $f7\n"
-           // The frame's floats: the base's, with the turned entries.
-           "    li    $t4, " +
-           hex(0x80000000u | work_at) +
-           "\n"
-           "    li    $t5, 16\n    move  $t6, $t3\n    move  $t7, $t4\n"
-           "2:  lw    $t8, 0($t6)\n    sw    $t8, 0($t7)\n    addiu $t6, $t6, 4\n"
-           "    addiu $t5, $t5, -1\n    bnez  $t5, 2b\n    addiu $t7, $t7, 4\n"
-           "    swc1  $f2, 0($t4)\n    swc1  $f3, 8($t4)\n    swc1  $f4, 32($t4)\n"
-           "    swc1  $f5, 40($t4)\n    swc1  $f6, 52($t4)\n"
-           // To fixed point as the SDK does: each entry times 65536, truncated; the whole parts
-           // then the fractions, written uncached where the RSP reads them.
-           "    lui   $t0, 0x4780\n    mtc1  $t0, $f10\n"
-           "    li    $t5, " +
-           hex(0xA0000000u | a.matrix) +
-           "\n    li    $t6, 16\n"
-           "3:  lwc1  $f11, 0($t4)\n    nop\n    mul.s $f11, $f11, $f10\n"
-           "    trunc.w.s $f11, $f11\n    mfc1  $t7, $f11\n    nop\n"
-           "    srl   $t8, $t7, 16\n    sh    $t8, 0($t5)\n    sh    $t7, 32($t5)\n"
-           "    addiu $t4, $t4, 4\n    addiu $t5, $t5, 2\n    addiu $t6, $t6, -1\n"
-           "    bnez  $t6, 3b\n    nop\n";
+    // The frame's angle k = min(s0, frames - 1). The base scales x and z by m00 and m22; turned,
+    // its entries [0][0] = c * m00, [0][2] = -s * m00, [2][0] = s * m22 and [2][2] = c * m22, and
+    // [3][1] moves by the bob. Then to fixed point as the SDK does (each entry times 65536,
+    // truncated), the whole parts and then the fractions written uncached where the RSP reads
+    // them.
+    const std::string code = R"(
+    sltiu $t0, $s0, FRAMES
+    bnez  $t0, 1f
+    move  $t1, $s0
+    li    $t1, FRAMES - 1
+1:  sll   $t1, $t1, 3
+    li    $t2, TABLE
+    addu  $t2, $t2, $t1
+    lwc1  $f0, 0($t2)
+    lwc1  $f1, 4($t2)
+    li    $t3, BASE
+    lwc1  $f8, 0($t3)
+    lwc1  $f9, 40($t3)
+    nop
+    mul.s $f2, $f0, $f8
+    mul.s $f3, $f1, $f8
+    neg.s $f3, $f3
+    mul.s $f4, $f1, $f9
+    mul.s $f5, $f0, $f9
+    lwc1  $f6, 64($t3)
+    lwc1  $f7, 68($t3)
+    nop
+    mul.s $f6, $f6, $f1
+    add.s $f6, $f6, $f7
+    li    $t4, WORK
+    li    $t5, 16
+    move  $t6, $t3
+    move  $t7, $t4
+2:  lw    $t8, 0($t6)
+    sw    $t8, 0($t7)
+    addiu $t6, $t6, 4
+    addiu $t5, $t5, -1
+    bnez  $t5, 2b
+    addiu $t7, $t7, 4
+    swc1  $f2, 0($t4)
+    swc1  $f3, 8($t4)
+    swc1  $f4, 32($t4)
+    swc1  $f5, 40($t4)
+    swc1  $f6, 52($t4)
+    lui   $t0, 0x4780
+    mtc1  $t0, $f10
+    li    $t5, MATRIX
+    li    $t6, 16
+3:  lwc1  $f11, 0($t4)
+    nop
+    mul.s $f11, $f11, $f10
+    trunc.w.s $f11, $f11
+    mfc1  $t7, $f11
+    nop
+    srl   $t8, $t7, 16
+    sh    $t8, 0($t5)
+    sh    $t7, 32($t5)
+    addiu $t4, $t4, 4
+    addiu $t5, $t5, 2
+    addiu $t6, $t6, -1
+    bnez  $t6, 3b
+    nop
+)";
+    return filled(code, {{"FRAMES", std::to_string(a.degrees.size())},
+                         {"TABLE", hex(0x80000000u | table_at)},
+                         {"BASE", hex(0x80000000u | floats_at)},
+                         {"WORK", hex(0x80000000u | work_at)},
+                         {"MATRIX", hex(0xA0000000u | a.matrix)}});
 }
 
 } // namespace detail
@@ -253,12 +296,14 @@ inline std::string source(Program &p)
     // DRAW: the frame's matrix, then each task of the table of the frame buffer drawn this frame
     // (s1: the first one on even frames): its record taken into DMEM at 0xFC0 by SP DMA, the RSP
     // started with the interrupt on break set, and waited for until it halts.
-    const std::string draw = "    .macro DRAW\n" + animate +
-                             "    andi  $t0, $s0, 1\n    li    $s2, " +
-                             detail::hex(0xA0000000u | tables[0]) +
-                             "\n    beqz  $t0, 4f\n    nop\n"
-                             "    li    $s2, " +
-                             detail::hex(0xA0000000u | tables[1]) + R"(
+    const std::string draw = detail::filled(R"(
+    .macro DRAW
+ANIMATE
+    andi  $t0, $s0, 1
+    li    $s2, EVEN_TASKS
+    beqz  $t0, 4f
+    nop
+    li    $s2, ODD_TASKS
 4:  lui   $t3, 0xA404
 5:  lw    $t0, 0($s2)
     beqz  $t0, 8f
@@ -286,7 +331,10 @@ inline std::string source(Program &p)
     addiu $s2, $s2, 64
 8:
     .endm
-)";
+)",
+                                            {{"ANIMATE", animate},
+                                             {"EVEN_TASKS", detail::hex(0xA0000000u | tables[0])},
+                                             {"ODD_TASKS", detail::hex(0xA0000000u | tables[1])}});
     // The FPU on before anything else (the boot code may leave it off).
     std::string loop = built_roms::frame_loop(2, 18);
     const std::string start = "_start:\n";
