@@ -32,17 +32,21 @@ constexpr uint32_t kFogColour = 0x9098A0FFu;
 // The frames over which the CPU turns the lit cube; it stays at the last angle after them.
 constexpr unsigned kTurnFrames = 20;
 
-// The camera: the eye above and in front of the scene, looking at a point above its middle.
-inline sdk::Mtx view_projection(uint16_t *norm = nullptr)
+// The camera: the eye above and in front of the scene, looking at a point above its middle, with
+// a 45-degree field of view; the projection's perspective normalisation in *norm where given.
+inline sdk::Mtx viewing()
 {
-    return sdk::look_at({0, 220, 560}, {0, 40, 0}, {0, 1, 0}) *
-           sdk::perspective(45, 4.0 / 3.0, 50, 2500, 1.0, norm);
+    return sdk::look_at({0, 220, 560}, {0, 40, 0}, {0, 1, 0});
+}
+inline sdk::Mtx projection(uint16_t *norm = nullptr)
+{
+    return sdk::perspective(45, 4.0 / 3.0, 50, 2500, 1.0, norm);
 }
 
 // Where a world point lies on the 320 x 240 screen (y down), and its w.
 inline std::array<double, 3> screen(const std::array<double, 3> &p)
 {
-    const auto c = sdk::transform(p, view_projection());
+    const auto c = sdk::transform(p, viewing() * projection());
     return {160 + c[0] / c[3] * 160, 120 - c[1] / c[3] * 120, c[3]};
 }
 
@@ -213,15 +217,15 @@ inline uint16_t sprite(uint32_t x, uint32_t y, uint32_t)
     return sprite_texel(x, y);
 }
 
-inline sdk::Gfx matrix_of(sdk_rom::Image &image, const sdk::Mtx &m, bool projection, bool load)
+inline sdk::Gfx matrix_of(sdk_rom::Image &image, const sdk::Mtx &m, bool of_projection, bool load)
 {
-    return Gsp::matrix(image.place(sdk::fixed(m)), projection, load, false);
+    return Gsp::matrix(image.place(sdk::fixed(m)), of_projection, load, false);
 }
 
 } // namespace detail
 
 // The frame's display list into the colour image at cfb (the two lists share everything but it).
-inline std::vector<sdk::Gfx> display_list(uint32_t cfb, uint32_t objects_list)
+inline std::vector<sdk::Gfx> display_list(uint32_t cfb, uint32_t scene_list)
 {
     using namespace sdk;
     std::vector<Gfx> dl = {
@@ -237,7 +241,7 @@ inline std::vector<sdk::Gfx> display_list(uint32_t cfb, uint32_t objects_list)
         Gdp::fill_color(kSky << 16 | kSky),
         Gdp::fill_rectangle(0, 0, sdk_rom::kWidth - 1, sdk_rom::kHeight - 1),
         Gdp::pipe_sync(),
-        Gsp::display_list(objects_list),
+        Gsp::display_list(scene_list),
         Gdp::full_sync(),
         Gsp::end(),
     };
@@ -249,8 +253,7 @@ inline uint32_t objects_list(sdk_rom::Image &image, const Options &o, uint32_t t
 {
     using namespace sdk;
     uint16_t norm = 0;
-    const Mtx projection = perspective(45, 4.0 / 3.0, 50, 2500, 1.0, &norm);
-    const Mtx viewing = look_at({0, 220, 560}, {0, 40, 0}, {0, 1, 0});
+    const Mtx camera_projection = projection(&norm);
     const uint32_t cull = o.cull ? gm_cull_back : 0;
     const uint32_t solid = o.depth_compare ? rm_zb_opa_surf(2) : rm_zupd_opa_surf(2);
     const uint32_t solid1 = o.depth_compare ? rm_zb_opa_surf(1) : rm_zupd_opa_surf(1);
@@ -266,8 +269,8 @@ inline uint32_t objects_list(sdk_rom::Image &image, const Options &o, uint32_t t
 
     std::vector<Gfx> dl = {
         Gsp::viewport(image.place(sdk::viewport(sdk_rom::kWidth, sdk_rom::kHeight))),
-        detail::matrix_of(image, projection, true, true),
-        detail::matrix_of(image, viewing, true, false),
+        detail::matrix_of(image, camera_projection, true, true),
+        detail::matrix_of(image, viewing(), true, false),
         Gsp::persp_normalize(norm),
         Gsp::clear_geometry(0xFFFFFFFFu),
         Gsp::set_geometry(gm_shade | gm_smooth | gm_zbuffer | gm_clipping | cull),
