@@ -11,6 +11,7 @@
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
 #include "RDP.h"
+#include "RSP.h"
 #include "Textures.h"
 #include "gDP.h"
 #include "gSP.h"
@@ -99,7 +100,12 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
         lrx += 1.0f;
         lry += 1.0f;
     }
-    lry = std::max(uly + 1.0f, lry);
+    // An RDP list's rectangle in one or two cycles draws the lines whose first quarter it covers,
+    // none where it is thinner than that; a display list's is drawn a line high at least.
+    if (copy || !RSP.LLE)
+    {
+        lry = std::max(uly + 1.0f, lry);
+    }
 
     tile &= 7;
     gDPTile *textureTileOrg[2] = {gSP.textureTile[0], gSP.textureTile[1]};
