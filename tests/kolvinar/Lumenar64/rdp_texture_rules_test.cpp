@@ -222,6 +222,96 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
 
 INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv), harness::caseName<YuvCase>);
 
+// A YUV tile loaded from an image declared 16-bit RGBA, as programs load it: an 8 x 8 texture of
+// colour bars (a bar a pair of texels, its two lumas a little apart), the YUV tile's line one word
+// (8 texels: the load puts each row's U and V pairs in lower TMEM and its lumas in upper TMEM, a
+// word each), Load_Tile through that tile, and one cycle with point sampling and bi_lerp0 clear, so
+// the filter converts each texel whatever bi_lerp1 says. The bars' U and V lie far from 128, where
+// K3' U alone passes 2^15. The combiner's (1 - 0) TEXEL0 passes the converted texel; rectangles at
+// DsDx 1 and 0.5.
+struct YuvBar
+{
+    u32 y, u, v;
+};
+
+// White, yellow, cyan, green, magenta, red, blue and black.
+const YuvBar kYuvBars[8] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+                            {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
+
+// The bar of texel x on row y, and the texel's luma.
+const YuvBar &barAt(u32 x, u32 y)
+{
+    return kYuvBars[(x / 2 + 4 * (y % 2) + y / 2) % 8];
+}
+u32 barLuma(u32 x, u32 y)
+{
+    return barAt(x, y).y + 3 * (x & 1);
+}
+
+class YuvTileLoads : public RdpRules, public ::testing::WithParamInterface<u32>
+{
+};
+
+TEST_P(YuvTileLoads, ShowTheConvertedTexels)
+{
+    constexpr u32 kTexture = 0x180000, kSide = 8;
+    for (u32 y = 0; y < kSide; ++y)
+    {
+        for (u32 x = 0; x < kSide; x += 2)
+        {
+            const u32 a = kTexture + (y * kSide + x) * 2;
+            r->w8(a, static_cast<u8>(barAt(x, y).u));
+            r->w8(a + 1, static_cast<u8>(barLuma(x, y)));
+            r->w8(a + 2, static_cast<u8>(barAt(x, y).v));
+            r->w8(a + 3, static_cast<u8>(barLuma(x + 1, y)));
+        }
+    }
+    const auto k9 = [](u32 i) { return static_cast<u32>(kK[i]) & 0x1FF; };
+    std::vector<Command> list = clearList();
+    append(list, {{0xEC000000u | (k9(0) << 13) | (k9(1) << 4) | (k9(2) >> 5),
+                   ((k9(2) & 0x1F) << 27) | (k9(3) << 18) | (k9(4) << 9) | k9(5)},
+                  rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
+                  setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, 1, 0, 0),
+                  loadTile(0, 0, 0, kSide - 1, kSide - 1),
+                  setTileSize(0, 0, 0, kSide - 1, kSide - 1),
+                  rdp::setOtherMode(harness::kOneCycle | GetParam(), 0),
+                  rdp::setCombine(
+                      combine(kOne, kZero, kTexel0, kZero, kZeroA, kZeroA, kZeroA, kOneA))});
+    constexpr s32 x0 = 40, x1 = 60, y0 = 40;
+    append(list, texRect(false, 0, x0, y0, x0 + kSide, y0 + kSide, 0, 0, 1, 1));
+    append(list, texRect(false, 0, x1, y0, x1 + 2 * kSide, y0 + 2 * kSide, 0, 0, 0.5, 0.5));
+    draw(list);
+    // R = Y + K0' V, G = Y + K1' U + K2' V, B = Y + K3' U, K' = (2 K + 1) / 256.
+    const auto converted = [](u32 s, u32 t)
+    {
+        const s32 u = static_cast<s32>(barAt(s, t).u) - 128, v = static_cast<s32>(barAt(s, t).v) - 128;
+        const s32 luma = static_cast<s32>(barLuma(s, t));
+        const auto k = [](u32 i) { return kK[i] * 2 + 1; };
+        return (clamp9(luma + ((k(0) * v + 0x80) >> 8)) << 16) |
+               (clamp9(luma + ((k(1) * u + k(2) * v + 0x80) >> 8)) << 8) |
+               clamp9(luma + ((k(3) * u + 0x80) >> 8));
+    };
+    expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x1 + 2 * kSide + 2, y0 + 2 * kSide + 2,
+                  [&](s32 x, s32 y)
+                  {
+                      const s32 i = y - y0;
+                      if (i >= 0 && i < static_cast<s32>(kSide) && x >= x0 &&
+                          x < x0 + static_cast<s32>(kSide))
+                      {
+                          return converted(static_cast<u32>(x - x0), static_cast<u32>(i));
+                      }
+                      if (i >= 0 && i < 2 * static_cast<s32>(kSide) && x >= x1 &&
+                          x < x1 + 2 * static_cast<s32>(kSide))
+                      {
+                          return converted(static_cast<u32>(x - x1) / 2, static_cast<u32>(i) / 2);
+                      }
+                      return 0u;
+                  });
+}
+
+// bi_lerp1 clear and set (other-mode bit 10).
+INSTANTIATE_TEST_SUITE_P(Rules, YuvTileLoads, ::testing::Values(0u, 1u << 10));
+
 // Texture filtering of rectangles. Pixel (x, y) of a rectangle from (x0, y0) takes the texture
 // coordinate of its upper-left corner, s = S + DsDx (x - x0) and t = T + DtDy (y - y0) (flipped, s
 // runs down the rectangle and t across), held in 10.5 fixed point: no half texel is taken off. A

@@ -1023,9 +1023,11 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
 
     // The texture filter's conversion (tiles the key marks as unfiltered): of the texel it fetches,
     // or with convert set of the first cycle's texel. A YUV texel comes from the fetch as
-    // (U - 128, V - 128, Y, Y), filtered or not; the first cycle's texel is already so.
-    p.yuvFunctions = "uniform lowp int uTextureConvert;\nuniform mediump ivec4 uConvertParams;\n"
-                     "mediump int convertTerm(in mediump int v)\n{\n"
+    // (U - 128, V - 128, Y, Y), filtered or not; the first cycle's texel is already so. The
+    // products of the factors (2 K + 1, up to 511) and a chroma (up to 255 from 0) pass 2^15: they
+    // are taken in high precision, where a medium one may keep 16 bits.
+    p.yuvFunctions = "uniform lowp int uTextureConvert;\nuniform highp ivec4 uConvertParams;\n"
+                     "highp int convertTerm(in highp int v)\n{\n"
                      "  return int(floor(float(v + 128) / 256.0));\n}\n";
     p.yuvFunctions +=
         std::string("highp vec4 YUV_Convert(in sampler2D tex, in highp vec2 tcData[5], in lowp int "
@@ -1035,7 +1037,7 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
         (gles2 ? "texture2D(tex, (tcData[0] + 0.5) / uTextureSize[nCurrentTile])"
                : "texelFetch(tex, ivec2(tcData[0]), 0)") +
         ";\n"
-        "  mediump ivec4 c = ivec4(floor(texColor * 255.0 + 0.5));\n"
+        "  highp ivec4 c = ivec4(floor(texColor * 255.0 + 0.5));\n"
         "  if (convert == 0 && format == 1) {\n    c.r -= 128;\n    c.g -= 128;\n  }\n"
         "  mediump ivec4 yuv;\n"
         "  yuv.r = c.b + convertTerm(uConvertParams[0] * c.g);\n"
