@@ -535,6 +535,117 @@ TEST_F(RdpRules, AnEightBitColourImageIsShownAsTheVisSixteenBitPixels)
         3);
 }
 
+// Copy mode into an 8-bit colour image writes a 64-bit word of eight pixels a cycle: with the TLUT
+// on, the word holds four palette entries (of texels s .. s + 3 from the word's s), so pixels 2 k
+// and 2 k + 1 of the word take the high and the low byte of entry k. The alpha compare keeps a pair
+// of pixels where a byte of the word's second half reaches the blend colour's alpha: pair k
+// compares byte 4 + k, the high and low bytes of entries 2 and 3. Here a CI8 image filled with
+// FF01FF01 and 256 copy-mode 8 x 8 CI8 rectangles of a 16 x 16 texture, as programs draw a grid of
+// palette squares, shown by the VI as 16-bit pixels (two bytes each).
+struct CopyEntryBytesCase
+{
+    const char *what;
+    bool highBytesOnly; // entries k << 8 (every alpha bit clear), else both bytes varied
+    bool alphaCompare;
+    u32 blendAlpha;
+};
+
+const CopyEntryBytesCase kCopyEntryBytes[] = {
+    {"entries of clear alpha bits", true, false, 0},
+    {"entries of clear alpha bits compared against 0", true, true, 0},
+    {"entries compared against the blend alpha", false, true, 0x60},
+};
+
+void PrintTo(const CopyEntryBytesCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CopyModeEntryBytes : public RdpRules,
+                           public ::testing::WithParamInterface<CopyEntryBytesCase>
+{
+};
+
+TEST_P(CopyModeEntryBytes, FillEachPairOfPixelsWithAnEntrysBytes)
+{
+    const CopyEntryBytesCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000, kSide = 16;
+    const auto entry = [&](u32 k)
+    { return static_cast<u16>(c.highBytesOnly ? k << 8 : paletteEntry(k)); };
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, entry(k));
+        r->w8(kTexture + k, static_cast<u8>(k)); // texel (s, t) is index 16 t + s
+    }
+    constexpr u32 kFill = 0xFF01FF01u;
+    constexpr s32 kGridX = 32, kGridY = 40; // in bytes of the image
+    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, 320, kColour),
+                                 rdp::setScissor(0, 0, 320, 240),
+                                 rdp::setOtherMode(harness::kFill, 0),
+                                 rdp::setFillColor(kFill),
+                                 rdp::fillRect(0, 0, 319, 239),
+                                 {0xE7000000u, 0u}, // pipe sync
+                                 rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                                 setTile(0, 0, 0, 256, 7),
+                                 {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
+                                 rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kSide, kTexture),
+                                 setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kSide / 8, 0, 7),
+                                 loadTile(7, 0, 0, kSide - 1, kSide - 1)};
+    // The drawn tile wraps at 16 texels both ways.
+    Command tile = setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kSide / 8, 0, 0);
+    tile.second |= (4u << 14) | (4u << 4);
+    append(list, {tile, setTileSize(0, 0, 0, kSide - 1, kSide - 1),
+                  {0xF9000000u, 0xFFFFFF00u | c.blendAlpha},
+                  rdp::setOtherMode(harness::kCopy | (G_TT_RGBA16 << 14), c.alphaCompare ? 1 : 0)});
+    // Square (col, row) from texel (4 (col % 4), row), a line of texels a line.
+    for (u32 row = 0; row < 16; ++row)
+    {
+        for (u32 col = 0; col < 16; ++col)
+        {
+            const double x = kGridX + 8 * col, y = kGridY + 8 * row;
+            append(list, texRect(false, 0, x, y, x + 7, y + 7, 4 * (col % 4), row, 4, 1));
+        }
+    }
+    r->reg(harness::Renderer::VI_WIDTH) = 160;
+    r->reg(harness::Renderer::VI_X_SCALE) = 0x100;
+    VI_UpdateSize();
+    DisplayWindow::get().updateScale();
+    draw(list);
+    const auto byteAt = [&](s32 x, s32 y) -> u32
+    {
+        const u32 fill = (kFill >> (24 - 8 * (x & 3))) & 0xFF;
+        const s32 col = (x - kGridX) / 8, row = (y - kGridY) / 8;
+        if (x < kGridX || y < kGridY || col >= 16 || row >= 16)
+        {
+            return fill;
+        }
+        const u32 j = static_cast<u32>(x - kGridX) % 8, k = j / 2;
+        const u32 s = 4 * (static_cast<u32>(col) % 4), t = static_cast<u32>(y - kGridY - 8 * row + row) % kSide;
+        const auto entryByte = [&](u32 n, u32 low)
+        {
+            const u16 e = entry(t * kSide + (s + n) % kSide);
+            return low != 0 ? e & 0xFFu : u32(e >> 8);
+        };
+        if (c.alphaCompare && entryByte(2 + k / 2, k & 1) < c.blendAlpha)
+        {
+            return fill;
+        }
+        return entryByte(k, j & 1);
+    };
+    // Each VI pixel on two screen pixels; the columns the VI hides at the edges are left out.
+    expectPicture(
+        Screen(320, 240), 16, kGridY - 4, 303, kGridY + 16 * 8 + 4,
+        [&](s32 x, s32 y)
+        {
+            const s32 p = x / 2;
+            return rgb5551(static_cast<u16>((byteAt(p * 2, y) << 8) | byteAt(p * 2 + 1, y)));
+        },
+        3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CopyModeEntryBytes, ::testing::ValuesIn(kCopyEntryBytes),
+                         harness::caseName<CopyEntryBytesCase>);
+
 // Fill-mode triangles in an 8-bit colour image take byte x & 3 of the fill word at column x, as
 // fill rectangles do, whether the GPU decides the coverage from the triangle's edges or the walk's
 // own spans are drawn. The image is read back from RDRAM, where a colour-index load copies it.

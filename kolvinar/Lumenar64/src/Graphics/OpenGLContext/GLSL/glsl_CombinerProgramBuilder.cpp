@@ -1352,6 +1352,28 @@ const char *const kAlphaTestValueOf = "    highp float alphaValue;\n"
                                       "255.0) / 255.0;\n";
 const char *const kAlphaTestDither =
     "      alphaValue = clamp(alphaValue + 7.0 / 255.0 * (alphaDitherValue - 0.5), 0.0, 1.0);\n";
+// Copy mode into an 8-bit colour image with the TLUT on: a word of eight pixels holds the four
+// palette entries of texels s .. s + 3, pixels 2 k and 2 k + 1 the high and the low byte of entry
+// k, and the alpha compare keeps pair k where byte 4 + k of the word (entry 2 + k / 2's high or
+// low byte) reaches the threshold. The pixel's place in its word is tile 1's s (0-8 over the word),
+// its entry the texel fetched at its s (which runs half a texel a pixel). An entry comes from the
+// texture as an RGBA 5551 colour: its 16 bits are taken back from the channels.
+const char *const kCopyEntryByte =
+    "highp float copyEntryByte(in highp vec4 texel, in highp float low)\n{\n"
+    "  highp vec4 c = floor(texel * vec4(31.0, 31.0, 31.0, 1.0) + 0.5);\n"
+    "  highp float word = c.r * 2048.0 + c.g * 64.0 + c.b * 2.0 + c.a;\n"
+    "  highp float high = floor(word / 256.0);\n"
+    "  return (low != 0.0 ? word - 256.0 * high : high) / 255.0;\n}\n";
+const char *const kCopyEntryBytes =
+    "  highp float wordPixel = min(floor(vTexCoord1.s), 7.0);\n"
+    "  highp float wordPair = floor(wordPixel / 2.0);\n"
+    "  highp vec2 tcCompared[5];\n"
+    "  textureEngine0(vTexCoord0 + vec2(2.0 - wordPair + floor(wordPair / 2.0), 0.0), "
+    "tcCompared);\n"
+    "  highp vec4 comparedTexel = readTexCopy(uTex0, tcCompared, uFbMonochrome[0], "
+    "uFbFixedAlpha[0]);\n"
+    "  readtex0 = vec4(vec3(copyEntryByte(readtex0, wordPixel - 2.0 * wordPair)),\n"
+    "                  copyEntryByte(comparedTexel, mod(wordPair, 2.0)));\n";
 const char *const kAlphaTestRest = "    }\n"
                                    "    highp float alphaCompared = alphaValue;\n"
                                    "    if (alphaCompared < alphaTestValue) discard;\n"
@@ -1640,6 +1662,8 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         else
         {
             out << p.readTexCopyMode;
+            if (key.copiesEntryBytes())
+                out << kCopyEntryByte;
         }
     }
     if (H)
@@ -1746,6 +1770,8 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             else
                 out << "  highp vec4 readtex0 = readTexCopy(uTex0, tcData0, uFbMonochrome[0], "
                        "uFbFixedAlpha[0]);\n";
+            if (key.copiesEntryBytes())
+                out << kCopyEntryBytes;
         }
     }
     if (L && !T)

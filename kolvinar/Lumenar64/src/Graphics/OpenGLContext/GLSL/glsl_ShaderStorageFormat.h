@@ -46,7 +46,9 @@ namespace storage
 // 0x43: triangle programs with edge records drawn at 1, 2, 4 or 8 samples a pixel step the
 // samples by shifts and masks of the count (the key's options carry it).
 // 0x44: the vertex shader takes the shade planes' terms that are the record's own.
-// 0x45: the YUV conversion's products are taken in high precision.
+// 0x45: the YUV conversion's products are taken in high precision; copy-mode rectangles of palette
+// entries into an 8-bit colour image write the entries' bytes (an option bit of their keys, which
+// older keys files do not hold: their keys build the programs they built before).
 constexpr u32 kShadersFormatVersion = 0x45;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
