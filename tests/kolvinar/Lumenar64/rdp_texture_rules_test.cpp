@@ -561,8 +561,9 @@ TEST_F(FilterFractions, BilinearWeightsAreTheCoordinatesFiveBitFraction)
 // (kept to 16 bits) is shifted right by the tile's shift of 1 to 10, or left by 16 - shift for 11
 // to 15; the tile's origin SL (in quarters, as 10.2) is taken off; then a clamped axis (the clamp
 // bit, or a mask of 0) takes a negative coordinate to texel 0 and, where the shifted coordinate
-// has reached SH, the texel SH - SL of whole texels; last a mask keeps the low mask bits, with
-// the mirror bit flipping every other repeat. Texel (s, t) of the tile is TMEM column s of row t.
+// has reached SH, the texel SH - SL of whole texels (in 10 bits: SH below SL gives 1024 less the
+// difference); last a mask keeps the low mask bits, with the mirror bit flipping every other
+// repeat. Texel (s, t) of the tile is TMEM column s of row t.
 struct TileAxis
 {
     u32 shift, mask;
@@ -594,7 +595,9 @@ u32 tileTexel(const TileAxis &a, s32 n)
     s32 texel = rel >> 5;
     if (a.clamp || a.mask == 0)
     {
-        texel = rel < 0 ? 0 : reachedHigh ? static_cast<s32>((a.hi >> 2) - (a.lo >> 2)) : texel;
+        texel = rel < 0        ? 0
+                : reachedHigh ? static_cast<s32>(((a.hi >> 2) - (a.lo >> 2)) & 0x3FF)
+                              : texel;
     }
     if (a.mask != 0)
     {
@@ -771,6 +774,87 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
                          harness::caseName<TileCoordCase>);
+
+// Tiles whose t bounds are reversed (Set Tile Size with TH below TL), as programs draw them: a grid
+// of rectangles from s = t = -14.0 over a 12 x 16 texture loaded with a tile line of 3 words, each
+// cell's tile with TL 7 and TH 0 or TL 8 and TH 2 and a mask, mirror or clamp on t (s wraps at 8
+// texels within normal bounds). By the RDP's clamp a t below TL is texel 0 and every other t has
+// reached TH, texel (TH - TL) & 0x3FF, which the mask then wraps or mirrors; without a clamp the
+// mask wraps t - TL. TMEM is filled by a block load first, so that the rows a clamp without a mask
+// reaches (row 1017 or 1018, far past the texture) hold known texels.
+TEST_F(RdpRules, ReversedTileBoundsClampAsTheRdpCompares)
+{
+    constexpr u32 kTexture = 0x180000, kFill = 0x1A0000, kWidth = 12, kHeight = 16, kLine = 3;
+    const auto fillTexel = [](u32 k) { return static_cast<u16>(((k + 17) * 2654435761u) >> 16 | 1); };
+    std::vector<u16> halves(2048);
+    for (u32 k = 0; k < 2048; ++k)
+    {
+        r->w16(kFill + k * 2, fillTexel(k));
+        halves[k] = fillTexel(k);
+    }
+    for (u32 t = 0; t < kHeight; ++t)
+    {
+        for (u32 s = 0; s < kWidth; ++s)
+        {
+            r->w16(kTexture + (t * kWidth + s) * 2, gridTexel(s, t));
+            halves[((kLine * t) * 4 + s) ^ ((t & 1) * 2)] = gridTexel(s, t);
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kFill),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 0, 7), loadBlock(7, 2047, 0),
+                  rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kWidth, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
+                  loadTile(7, 0, 0, kWidth - 1, kHeight - 1),
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    const TileAxis sAxis{0, 3, false, false, 0, q4(kWidth - 1), -14, 1};
+    // Mask, mirror and clamp on t by column; the bounds by row.
+    const struct
+    {
+        u32 mask;
+        bool mirror, clamp;
+    } kModes[] = {{0, false, true}, {3, false, false}, {3, true, false}, {3, false, true},
+                  {3, true, true}};
+    const u32 kBounds[2][2] = {{7, 0}, {8, 2}};
+    constexpr s32 kPixels = 24;
+    const auto cellX = [](u32 col) { return 20 + 30 * static_cast<s32>(col); };
+    const auto cellY = [](u32 row) { return 40 + 30 * static_cast<s32>(row); };
+    const auto tAxis = [&](u32 col, u32 row)
+    {
+        return TileAxis{0,      kModes[col].mask, kModes[col].mirror, kModes[col].clamp,
+                        q4(kBounds[row][0]), q4(kBounds[row][1]), -14, 1};
+    };
+    for (u32 row = 0; row < 2; ++row)
+    {
+        for (u32 col = 0; col < std::size(kModes); ++col)
+        {
+            const TileAxis t = tAxis(col, row);
+            append(list, {{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                           (tileAxisBits(t) << 10) | tileAxisBits(sAxis)},
+                          {0xF2000000u | (sAxis.lo << 12) | t.lo, (sAxis.hi << 12) | t.hi}});
+            append(list, texRect(false, 0, cellX(col), cellY(row), cellX(col) + kPixels,
+                                 cellY(row) + kPixels, -14, -14, 1, 1));
+        }
+    }
+    draw(list);
+    for (u32 row = 0; row < 2; ++row)
+    {
+        for (u32 col = 0; col < std::size(kModes); ++col)
+        {
+            SCOPED_TRACE("cell " + std::to_string(col) + ", " + std::to_string(row));
+            const s32 x0 = cellX(col), y0 = cellY(row);
+            const TileAxis t = tAxis(col, row);
+            expectPicture(Screen(320, 240), x0, y0, x0 + kPixels - 1, y0 + kPixels - 1,
+                          [&](s32 x, s32 y)
+                          {
+                              const u32 S = tileTexel(sAxis, x - x0), T = tileTexel(t, y - y0);
+                              return rgb5551(halves[((kLine * T * 4 + S) ^ ((T & 1) * 2)) & 0x7FF]);
+                          },
+                          0);
+        }
+    }
+}
 
 // Draws of one combine whose tiles address their texels in other ways take programs of their own
 // (a program leaves out the mirror and the wrap of coordinates shifted left where its tile has

@@ -195,7 +195,8 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
              "uTexWrapEn1;\n"
              "uniform highp vec2 uTexMirrorEn0;\nuniform highp vec2 uTexMirrorEn1;\nuniform highp "
              "vec2 uTexClampEn0;\n"
-             "uniform highp vec2 uTexClampEn1;\n";
+             "uniform highp vec2 uTexClampEn1;\nuniform highp vec2 uTexClampAt0;\nuniform highp "
+             "vec2 uTexClampAt1;\n";
     s += "uniform lowp int uScreenSpaceTriangle;\n";
     if (textured)
         s += "highp vec2 texCoord0;\nhighp vec2 texCoord1;\nhighp vec2 tcData0[5];\nhighp vec2 "
@@ -881,18 +882,17 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
     return s + "  return texColor;\n}\n";
 }
 
-// Tile n's texture engine: its coordinates clamped, mirrored and wrapped as its uniforms say, then
-// wrapped into the texture, the nearest texel's (point) or the filter's four and its fractions. A
-// tile that does not mirror (mirror false) or shift a coordinate past its 16 bits (range false)
-// leaves out those steps, which its uniforms would otherwise switch off at every pixel.
+// Tile n's texture engine: its coordinates clamped, then the texels' mirrored and wrapped as its
+// uniforms say and wrapped into the texture, the nearest texel's (point) or the filter's four and
+// its fractions. A tile that does not mirror (mirror false) or shift a coordinate past its 16 bits
+// (range false) leaves out those steps, which its uniforms would otherwise switch off at every
+// pixel.
 std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
 {
     const std::string n = std::to_string(i);
-    const std::string address = mirror ? "clampWrapMirror(%s, uTexWrap" + n + ", uTexClamp" + n +
-                                             ", uTexWrapEn" + n + ", uTexClampEn" + n +
+    const std::string address = mirror ? "wrapMirror(%s, uTexWrap" + n + ", uTexWrapEn" + n +
                                              ", uTexMirrorEn" + n + ")"
-                                       : "clampWrap(%s, uTexWrap" + n + ", uTexClamp" + n +
-                                             ", uTexWrapEn" + n + ", uTexClampEn" + n + ")";
+                                       : "wrapTile(%s, uTexWrap" + n + ", uTexWrapEn" + n + ")";
     const auto at = [&](const std::string &tc)
     {
         std::string s = address;
@@ -909,7 +909,10 @@ std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
              "  texCoord += step(1.0, uTexRange" +
              n + ") * (mod(texCoord + uTexOrigin" + n +
              " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n + " - texCoord);\n";
-    s += "  highp vec2 tcBase = floor(texCoord);\n"
+    s += "  texCoord = clampTile(texCoord, uTexClamp" + n + ", uTexClampAt" + n + ", uTexClampEn" +
+         n +
+         ");\n"
+         "  highp vec2 tcBase = floor(texCoord);\n"
          "  highp vec2 tc00 = " +
          at("tcBase") + ";\n";
     const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
@@ -932,22 +935,26 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
         "uniform highp vec2 uTexSize0;\nuniform highp vec2 uTexSize1;\n"
         "uniform highp vec2 uTexRange0;\nuniform highp vec2 uTexRange1;\n"
         "uniform highp vec2 uTexOrigin0;\nuniform highp vec2 uTexOrigin1;\n"
-        "highp vec2 clampWrapMirror(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
-        "vClamp,\n"
-        "                           in highp vec2 vWrapEn, in highp vec2 vClampEn, in highp vec2 "
-        "vMirrorEn)\n{\n"
+        // The clamp as the RDP compares: a coordinate below the tile's origin is texel 0, one
+        // whose coordinate has reached the tile's far bound (vClampAt from the origin, below 0
+        // where that bound lies before the origin) the last texel vClamp, with no fraction.
+        "highp vec2 clampTile(in highp vec2 texCoord, in highp vec2 vClamp, in highp vec2 "
+        "vClampAt,\n"
+        "                     in highp vec2 vClampEn)\n{\n"
+        "  highp vec2 clamped = step(0.0, texCoord) * mix(texCoord, vClamp, step(vClampAt, "
+        "texCoord));\n"
+        "  return texCoord + vClampEn * (clamped - texCoord);\n}\n"
+        "highp vec2 wrapMirror(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
+        "vWrapEn,\n"
+        "                      in highp vec2 vMirrorEn)\n{\n"
         "  highp vec2 texCoord = vTexCoord;\n"
-        "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
         "  highp vec2 vMirror = step(vWrap, mod(texCoord, 2.0 * vWrap));\n"
         "  texCoord += vMirrorEn * vMirror * (mod(-texCoord - 1.0, vWrap) - texCoord);\n"
         "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
         "  return texCoord;\n}\n"
-        "highp vec2 clampWrap(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 vClamp,\n"
-        "                     in highp vec2 vWrapEn, in highp vec2 vClampEn)\n{\n"
-        "  highp vec2 texCoord = vTexCoord;\n"
-        "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
-        "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
-        "  return texCoord;\n}\n"
+        "highp vec2 wrapTile(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
+        "vWrapEn)\n{\n"
+        "  return vTexCoord + vWrapEn * (mod(vTexCoord, vWrap) - vTexCoord);\n}\n"
         "highp vec2 wrap2D(in highp vec2 tc, in highp vec2 size)\n{\n"
         "  highp float ds = floor(tc.s / size.s);\n"
         "  highp float dt = floor((tc.t + ds) / size.t);\n"

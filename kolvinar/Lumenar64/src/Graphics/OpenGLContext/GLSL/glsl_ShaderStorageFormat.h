@@ -48,7 +48,8 @@ namespace storage
 // 0x44: the vertex shader takes the shade planes' terms that are the record's own.
 // 0x45: the YUV conversion's products are taken in high precision; copy-mode rectangles of palette
 // entries into an 8-bit colour image write the entries' bytes (an option bit of their keys, which
-// older keys files do not hold: their keys build the programs they built before).
+// older keys files do not hold: their keys build the programs they built before); the texture
+// engine clamps each coordinate once, as the RDP compares it with the tile's bounds.
 constexpr u32 kShadersFormatVersion = 0x45;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
