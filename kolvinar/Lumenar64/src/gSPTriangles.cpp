@@ -472,8 +472,9 @@ void gSPSprite2DBase(u32 base)
 
     if (tlutPtr != 0)
     {
-        gDPSetTextureImage(0, 2, 1, tlutPtr);
-        gDPSetTile(0, 2, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
+        // The palette loaded through a 4-bit tile, as programs load one: each entry in a word.
+        gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, tlutPtr);
+        gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_4b, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
         gDPLoadTLUT(7, 0, 0, 1020, 0);
         gDP.otherMode.textureLUT = format != 0 ? G_TT_RGBA16 : G_TT_NONE;
     }

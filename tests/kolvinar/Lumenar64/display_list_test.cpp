@@ -556,3 +556,37 @@ TEST(Sprite2D, ScalesBelowOneAndDrawsWithoutAScaleCommandAreSafe)
     ASSERT_EQ(recording::log().triangles.size(), 1u);
     EXPECT_FLOAT_EQ(recording::log().triangles[0].vertices[1].x, 40.0f + 32);
 }
+
+// A sprite's palette is loaded as programs load one: entry k in all four halves of TMEM word
+// 256 + k, where the colour-index texels look it up.
+TEST(Sprite2D, LoadsItsPaletteAnEntryAWord)
+{
+    Renderer r("NITRO64 TEST");
+    prepareScene(r);
+    const auto entry = [](u32 k) { return static_cast<u16>(k * 0x0101 + 3); };
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r.w16(0x30000 + k * 2, entry(k));
+    }
+    // The sprite record: image, palette, stride 32, 32 x 16, CI8.
+    r.w32(0xA000, 0x00200000);
+    r.w32(0xA004, 0x30000);
+    r.w16(0xA008, 32);
+    r.w16(0xA00A, 32);
+    r.w16(0xA00C, 16);
+    r.w8(0xA00E, G_IM_FMT_CI);
+    r.w8(0xA00F, G_IM_SIZ_8b);
+    r.commands(0xA100, {{0xBD000000, (160u << 16) | 120u}, {0xDF000000, 0}});
+    RSP.PCi = 0;
+    RSP.PC[0] = 0xA100;
+    gSPSprite2DBase(0xA000);
+    const u8 *tmem = reinterpret_cast<const u8 *>(TMEM);
+    for (u32 k = 0; k < 256; ++k)
+    {
+        for (u32 h = 0; h < 4; ++h)
+        {
+            const u32 b = (256 + k) * 8 + h * 2;
+            ASSERT_EQ((tmem[b] << 8) | tmem[b + 1], entry(k)) << "entry " << k << ", half " << h;
+        }
+    }
+}

@@ -157,6 +157,128 @@ TEST_F(RdpRules, APaletteLoadDrawnBackByATileOfOneWordALine)
         3);
 }
 
+// A palette load walks its one line of the image as a tile load would, a step of 8 bytes of an
+// 8-bit image, 2 of a 16-bit one or 8 of a 32-bit one at a time, each step's first 16 bits the entry
+// (as many entries as steps cover the line: SH - SL + 1 texels over 8, 1 or 2). The step moves the
+// load tile's coordinate by 8, 4 or 2 texels, which the palette load takes in quarter texels, and
+// the tile's size turns that into TMEM's 16-bit halves as for its texels (a 4-bit tile a quarter
+// of them, an 8-bit one half, 16- and 32-bit ones all): each entry goes into four halves from
+// there, from the upper half wrapping within it (through a 32-bit RGBA tile into two, each also
+// at its place in the other half of TMEM, as that tile's texels are split). From a 16-bit image through a 4-bit tile (as
+// programs load palettes) that is entry k in word tmem + k; through a 16-bit tile, word tmem + 4 k.
+// Here a palette of 16 texels loaded through each pair of sizes into upper TMEM (filled first by a
+// block load) is drawn back as 16-bit RGBA tiles of a line of 4 words, 16 x 128 texels from TMEM
+// 0x800 and 16 x 256 from 0x000, at DsDx 1/8 and DtDy 5/16.
+struct PaletteSizesCase
+{
+    const char *what;
+    u32 imageSize, tileSize;
+};
+
+const PaletteSizesCase kPaletteSizes[] = {
+    {"16-bit image, 4-bit tile", G_IM_SIZ_16b, G_IM_SIZ_4b},
+    {"16-bit image, 8-bit tile", G_IM_SIZ_16b, G_IM_SIZ_8b},
+    {"16-bit image, 16-bit tile", G_IM_SIZ_16b, G_IM_SIZ_16b},
+    {"16-bit image, 32-bit tile", G_IM_SIZ_16b, G_IM_SIZ_32b},
+    {"8-bit image, 4-bit tile", G_IM_SIZ_8b, G_IM_SIZ_4b},
+    {"8-bit image, 8-bit tile", G_IM_SIZ_8b, G_IM_SIZ_8b},
+    {"8-bit image, 16-bit tile", G_IM_SIZ_8b, G_IM_SIZ_16b},
+    {"8-bit image, 32-bit tile", G_IM_SIZ_8b, G_IM_SIZ_32b},
+    {"32-bit image, 4-bit tile", G_IM_SIZ_32b, G_IM_SIZ_4b},
+    {"32-bit image, 8-bit tile", G_IM_SIZ_32b, G_IM_SIZ_8b},
+    {"32-bit image, 16-bit tile", G_IM_SIZ_32b, G_IM_SIZ_16b},
+    {"32-bit image, 32-bit tile", G_IM_SIZ_32b, G_IM_SIZ_32b},
+};
+
+void PrintTo(const PaletteSizesCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class PaletteLoadSizes : public RdpRules, public ::testing::WithParamInterface<PaletteSizesCase>
+{
+};
+
+TEST_P(PaletteLoadSizes, PutEachEntryWhereTheLoadsStepsLandInTmem)
+{
+    const PaletteSizesCase &c = GetParam();
+    constexpr u32 kFill = 0x1A0000, kPalette = 0x1C0000, kTexels = 16, kTmem = 256;
+    const auto fillTexel = [](u32 k) { return static_cast<u16>(((k + 29) * 2654435761u) >> 16); };
+    std::vector<u16> halves(2048);
+    for (u32 k = 0; k < 2048; ++k)
+    {
+        r->w16(kFill + k * 2, fillTexel(k));
+        halves[k] = fillTexel(k);
+    }
+    for (u32 k = 0; k < 1024; ++k)
+    {
+        r->w8(kPalette + k, imageByte(k * 3 + 1));
+    }
+    // The load's steps: bytes and texels a step, and the entries.
+    const u32 stepBytes = c.imageSize == G_IM_SIZ_16b ? 2 : 8;
+    const u32 stepTexels = c.imageSize == G_IM_SIZ_8b ? 8 : c.imageSize == G_IM_SIZ_16b ? 1 : 2;
+    const u32 quarters = 64u >> c.imageSize;
+    for (u32 k = 0; k * stepTexels < kTexels; ++k)
+    {
+        const u32 b = kPalette + k * stepBytes;
+        const u16 entry = static_cast<u16>((imageByte((b - kPalette) * 3 + 1) << 8) |
+                                           imageByte((b - kPalette + 1) * 3 + 1));
+        const u32 q = k * quarters;
+        const u32 shorts = c.tileSize == G_IM_SIZ_4b ? q >> 2 : c.tileSize == G_IM_SIZ_8b ? q >> 1 : q;
+        const u32 first = kTmem * 4 + shorts;
+        const auto upper = [](u32 h) { return (h & 0x3FF) | 0x400; };
+        if (c.tileSize == G_IM_SIZ_32b)
+        {
+            for (u32 i = 0; i < 2; ++i)
+            {
+                halves[upper(first + i)] = entry;
+                halves[upper(first + i) & 0x3FF] = entry;
+            }
+        }
+        else
+        {
+            for (u32 i = 0; i < 4; ++i)
+            {
+                halves[upper(first + i)] = entry;
+            }
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kFill),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 0, 7), loadBlock(7, 2047, 0),
+                  rdp::setTImg(G_IM_FMT_RGBA, c.imageSize, kTexels, kPalette),
+                  setTile(G_IM_FMT_RGBA, c.tileSize, 4, kTmem, 7),
+                  {0xF0000000u, (7u << 24) | (((kTexels - 1) * 4) << 12)},
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 kX[2] = {16, 176}, kY = 8, kWide = 128, kHigh = 224;
+    const u32 kTileTmem[2] = {kTmem, 0}, kTileRows[2] = {128, 256};
+    for (u32 i = 0; i < 2; ++i)
+    {
+        append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTileTmem[i], 0),
+                      setTileSize(0, 0, 0, 15, kTileRows[i] - 1)});
+        append(list, texRect(false, 0, kX[i], kY, kX[i] + kWide, kY + kHigh, 0, 0, 1.0 / 8,
+                             5.0 / 16));
+    }
+    draw(list);
+    for (u32 i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i == 0 ? "16 x 128 from 0x800" : "16 x 256 from 0x000");
+        expectPicture(Screen(320, 240), kX[i], kY, kX[i] + kWide - 1, kY + kHigh - 1,
+                      [&](s32 x, s32 y)
+                      {
+                          const u32 s = static_cast<u32>(x - kX[i]) / 8;
+                          const u32 t = static_cast<u32>(y - kY) * 10 / 32;
+                          const u32 h = ((kTileTmem[i] + 4 * t) * 4 + s) ^ ((t & 1) * 2);
+                          return rgb5551(halves[h & 0x7FF]);
+                      },
+                      0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, PaletteLoadSizes, ::testing::ValuesIn(kPaletteSizes),
+                         harness::caseName<PaletteSizesCase>);
+
 // A texture loaded as 16-bit RGBA and read by a colour-index tile: TMEM holds the image's bytes as
 // they are, so the tile reads four 4-bit or two 8-bit indices from each loaded texel, from the high
 // bits down, and draws them through the palette (in one cycle with bi_lerp0 set: no conversion).
