@@ -23,6 +23,9 @@ namespace
 
 using namespace rdprules;
 
+// The alpha combiner's C input of the LOD fraction.
+constexpr u32 kLodFraction = 0;
+
 // YUV textures: each pair of 16-bit texels holds U, Y0, V, Y1. The RDP's texture filter either
 // passes the texel on as (U - 128, V - 128, Y) with alpha Y (filtering), or converts it with
 // K0-K3: R = Y + K0' V, G = Y + K1' U + K2' V, B = Y + K3' U with K' = (2 K + 1) / 256, alpha Y
@@ -252,6 +255,7 @@ class YuvTileLoads : public RdpRules, public ::testing::WithParamInterface<u32>
 {
 };
 
+
 TEST_P(YuvTileLoads, ShowTheConvertedTexels)
 {
     constexpr u32 kTexture = 0x180000, kSide = 8;
@@ -276,7 +280,7 @@ TEST_P(YuvTileLoads, ShowTheConvertedTexels)
                   setTileSize(0, 0, 0, kSide - 1, kSide - 1),
                   rdp::setOtherMode(harness::kOneCycle | GetParam(), 0),
                   rdp::setCombine(
-                      combine(kOne, kZero, kTexel0, kZero, kZeroA, kZeroA, kZeroA, kOneA))});
+                      combine(kOne, kZero, kTexel0, kZeroD, kTexel0, kZeroA, kLodFraction, kZeroA))});
     constexpr s32 x0 = 40, x1 = 60, y0 = 40;
     append(list, texRect(false, 0, x0, y0, x0 + kSide, y0 + kSide, 0, 0, 1, 1));
     append(list, texRect(false, 0, x1, y0, x1 + 2 * kSide, y0 + 2 * kSide, 0, 0, 0.5, 0.5));
@@ -320,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, YuvTileLoads, ::testing::Values(0u, 1u << 10));
 // fs + ft < 1, else T11 + (1 - fs) (T01 - T11) + (1 - ft) (T10 - T11); with the mid-texel bit as
 // well (average) a coordinate on the middle of four texels in both directions (fs = ft = 1/2)
 // takes their average. At a larger output each screen pixel is sampled by the same rule at its own
-// upper-left corner.
+// upper-left corner. A combine whose alpha reads the LOD fraction (of the draws whose programs
+// compute the level of detail) filters the same.
 struct FilterCase
 {
     const char *what;
@@ -331,6 +336,7 @@ struct FilterCase
     double s, t, dsdx, dtdy;
     s32 pixels; // the rectangle's side
     u32 scale;  // screen pixels to an N64 pixel
+    bool lodAlpha = false; // one cycle, colour (1 - 0) TEXEL0, alpha (TEXEL0 - 0) LOD fraction
 };
 
 // What the RDP shows at position (i, j) of the rectangle, in N64 pixels from its corner.
@@ -394,6 +400,10 @@ const FilterCase kFilters[] = {
      1, 3, 2},
     {"bilinear twice from fractions at twice the output", G_TF_BILERP, false, false, 0.25, 0.40625,
      0.5, 0.5, 5, 2},
+    {"point twice from fractions with the LOD fraction in alpha", G_TF_POINT, false, false, 0.25,
+     0.75, 0.5, 0.5, 5, 1, true},
+    {"bilinear twice from fractions with the LOD fraction in alpha", G_TF_BILERP, false, false,
+     0.25, 0.40625, 0.5, 0.5, 5, 1, true},
 };
 
 void PrintTo(const FilterCase &c, std::ostream *os)
@@ -455,7 +465,8 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
                        kFirstCycle) |
                           (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) &
                            ~kFirstCycle)
-                    : kTexel0Both;
+        : c.lodAlpha ? combine(kOne, kZero, kTexel0, kZeroD, kTexel0, kZeroA, kLodFraction, kZeroA)
+                     : kTexel0Both;
     append(list, {rdp::setOtherMode((c.twoCycles ? harness::kTwoCycle : harness::kOneCycle) |
                                         (c.filter << 12) | kTextureFilterNoConvert,
                                     0),

@@ -161,8 +161,9 @@ struct CombinerProgramBuilder::Parts
     // textureEngine holds what each tile's engine (textureEngineFunction) calls. The Point twins
     // serve the keys of point-sampled draws: readTex fetches the nearest texel without the filter.
     std::string textureEngine, textureEngineTex0, textureEngineTex1;
+    // mipmapPoint: the level of detail of point-sampled draws, each level's nearest texel.
     std::string texFilterFunctions, texPointFunctions, yuvFunctions, readTexMS, readTexCopyMode,
-        mipmap;
+        mipmap, mipmapPoint;
 };
 
 namespace
@@ -1086,10 +1087,15 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
                             "texelFetch(tex, ivec2(tcData[0]), 0);\n" +
                             readTexBody(glinfo, "", false);
 
-    // Level of detail: tile 1's texture holds the mip chain.
-    std::string mip;
+    // Level of detail: tile 1's texture holds the mip chain. A point-sampled draw takes each
+    // level's nearest texel (mipPoint), others filter it.
+    std::string mip, mipPoint;
     if (gles2)
     {
+        mipPoint =
+            "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float lod, "
+            "in highp vec2 size)\n{\n"
+            "  return texture2DLodEXT(tex, (tcData[0] + 0.5) / size, lod);\n}\n";
         mip =
             "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float lod, "
             "in highp vec2 size)\n{\n"
@@ -1100,17 +1106,21 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
             "  highp vec4 c11 = texture2DLodEXT(tex, (tcData[3] + 0.5) / size, lod);\n"
             "  highp vec4 c0 = c00 + f.s * (c10 - c00);\n  highp vec4 c1 = c01 + f.s * (c11 - "
             "c01);\n"
-            "  return c0 + f.t * (c1 - c0);\n}\n"
-            "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod, "
-            "uTextureSize[tile])\n";
+            "  return c0 + f.t * (c1 - c0);\n}\n";
+        const char *const define = "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) "
+                                   "readTexLod(tex, tcData, lod, uTextureSize[tile])\n";
+        mip += define;
+        mipPoint += define;
     }
     else
     {
-        mip = "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float "
-              "lod)\n{\n"
-              "  mediump int level = int(lod);\n"
-              "  highp vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n"
-              "  highp vec2 f = tcData[4];\n"
+        const std::string head =
+            "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float "
+            "lod)\n{\n"
+            "  mediump int level = int(lod);\n"
+            "  highp vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n";
+        mipPoint = head + "  return texelFetch(tex, ivec2(tcData[0] * scale), level);\n}\n";
+        mip = head + "  highp vec2 f = tcData[4];\n"
               "  highp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
               "  highp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
               "  highp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
@@ -1125,8 +1135,13 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
                 "  highp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
                 "  highp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
                 "  return c0 + step(1.0, f.s + f.t) * (c1 - c0);\n}\n";
-        mip += "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod)\n";
+        const char *const define =
+            "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod)\n";
+        mip += define;
+        mipPoint += define;
     }
+    // What follows the level's reader is the same for both.
+    const size_t levels = mip.size();
     mip += "uniform lowp int uMaxTile;\nuniform highp float uMinLod;\n";
     if (!config.generalEmulation.enableLOD)
     {
@@ -1187,6 +1202,7 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
             "  return lod_frac;\n}\n";
     }
     p.mipmap = mip;
+    p.mipmapPoint = mipPoint + mip.substr(levels);
 }
 
 } // namespace
@@ -1622,6 +1638,10 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     // mode).
     const bool point = key.isPointSampledKey() && C < 2;
     const bool pointEngine = point && !L;
+    // A level-of-detail draw whose filter converts tile 0's texel (bi_lerp0 clear) converts it as
+    // other draws do (the levels' filter leaves it as it is).
+    const bool lodConverts =
+        L && C < 2 && inputs.usesTile(0) && !g_textureConvert.getBilerp0() && !m_glInfo.isGLES2;
 
     const bool fetched = key.isCoverageFetchedKey() && C <= 1 && !legacy;
     // A key with the draw's modes has its blender and dither compiled in (GLES 2 keeps the
@@ -1657,7 +1677,11 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         if (m_glInfo.isGLES2)
             out << "uniform highp vec2 uTextureSize[2];\n";
         if (L)
-            out << p.mipmap;
+        {
+            out << (point ? p.mipmapPoint : p.mipmap);
+            if (lodConverts)
+                out << "uniform lowp ivec2 uTextureFormat;\n" << p.yuvFunctions;
+        }
         else if (C < 2)
         {
             out << "uniform lowp ivec2 uTextureFormat;\n";
@@ -1706,6 +1730,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         {
             out << "  highp vec4 readtex0, readtex1;\n  highp float lod_frac = mipmap(readtex0, "
                    "readtex1);\n";
+            if (lodConverts)
+                out << "  readtex0 = YUV_Convert(uTex0, tcData0, 0, uTextureFormat[0], "
+                       "vec4(0.0));\n";
         }
         else if (C < 2)
         {

@@ -1132,6 +1132,9 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
             add(new UMipmap1(program, key.isRectKey()));
             if (config.generalEmulation.enableLOD != 0)
                 add(new UMipmap2(program));
+            // Such a draw of one or two cycles whose filter converts tile 0's texel.
+            if (cycleType <= 1 && (key.getBilerp() & 2) == 0)
+                add(new UTextureFetchMode(program));
         }
         else if (cycleType <= 1)
         {
