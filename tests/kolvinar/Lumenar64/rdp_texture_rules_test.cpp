@@ -230,8 +230,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv), harness:
 // (8 texels: the load puts each row's U and V pairs in lower TMEM and its lumas in upper TMEM, a
 // word each), Load_Tile through that tile, and one cycle with point sampling and bi_lerp0 clear, so
 // the filter converts each texel whatever bi_lerp1 says. The bars' U and V lie far from 128, where
-// K3' U alone passes 2^15. The combiner's (1 - 0) TEXEL0 passes the converted texel; rectangles at
-// DsDx 1 and 0.5.
+// K3' U alone passes 2^15. The combiner's (1 - 0) TEXEL0 passes the converted texel (its alpha,
+// (TEXEL0 - 0) times the LOD fraction as in the programs, makes the program one that computes the
+// level of detail); rectangles at DsDx 1 and 0.5.
 struct YuvBar
 {
     u32 y, u, v;
