@@ -556,7 +556,7 @@ void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
         const u32 stepBytes = size == G_IM_SIZ_16b ? 2 : 8;
         const u32 stepTexels = size == G_IM_SIZ_8b ? 8 : size == G_IM_SIZ_16b ? 1 : 2;
         const u32 quarters = 64u >> size;
-        const u32 shift = t.size == G_IM_SIZ_4b                                ? 2
+        const u32 shift = t.size == G_IM_SIZ_4b                                 ? 2
                           : (t.size == G_IM_SIZ_8b || t.format == G_IM_FMT_YUV) ? 1
                                                                                 : 0;
         const bool split = t.format == G_IM_FMT_RGBA && t.size == G_IM_SIZ_32b;

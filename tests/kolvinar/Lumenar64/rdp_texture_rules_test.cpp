@@ -256,7 +256,6 @@ class YuvTileLoads : public RdpRules, public ::testing::WithParamInterface<u32>
 {
 };
 
-
 TEST_P(YuvTileLoads, ShowTheConvertedTexels)
 {
     constexpr u32 kTexture = 0x180000, kSide = 8;
@@ -280,8 +279,8 @@ TEST_P(YuvTileLoads, ShowTheConvertedTexels)
                   loadTile(0, 0, 0, kSide - 1, kSide - 1),
                   setTileSize(0, 0, 0, kSide - 1, kSide - 1),
                   rdp::setOtherMode(harness::kOneCycle | GetParam(), 0),
-                  rdp::setCombine(
-                      combine(kOne, kZero, kTexel0, kZeroD, kTexel0, kZeroA, kLodFraction, kZeroA))});
+                  rdp::setCombine(combine(kOne, kZero, kTexel0, kZeroD, kTexel0, kZeroA,
+                                          kLodFraction, kZeroA))});
     constexpr s32 x0 = 40, x1 = 60, y0 = 40;
     append(list, texRect(false, 0, x0, y0, x0 + kSide, y0 + kSide, 0, 0, 1, 1));
     append(list, texRect(false, 0, x1, y0, x1 + 2 * kSide, y0 + 2 * kSide, 0, 0, 0.5, 0.5));
@@ -289,7 +288,8 @@ TEST_P(YuvTileLoads, ShowTheConvertedTexels)
     // R = Y + K0' V, G = Y + K1' U + K2' V, B = Y + K3' U, K' = (2 K + 1) / 256.
     const auto converted = [](u32 s, u32 t)
     {
-        const s32 u = static_cast<s32>(barAt(s, t).u) - 128, v = static_cast<s32>(barAt(s, t).v) - 128;
+        const s32 u = static_cast<s32>(barAt(s, t).u) - 128,
+                  v = static_cast<s32>(barAt(s, t).v) - 128;
         const s32 luma = static_cast<s32>(barLuma(s, t));
         const auto k = [](u32 i) { return kK[i] * 2 + 1; };
         return (clamp9(luma + ((k(0) * v + 0x80) >> 8)) << 16) |
@@ -335,8 +335,8 @@ struct FilterCase
         twoCycles; // the first cycle shows texel 1 (tile 1, the same texture), the second passes it
     bool flip;
     double s, t, dsdx, dtdy;
-    s32 pixels; // the rectangle's side
-    u32 scale;  // screen pixels to an N64 pixel
+    s32 pixels;            // the rectangle's side
+    u32 scale;             // screen pixels to an N64 pixel
     bool lodAlpha = false; // one cycle, colour (1 - 0) TEXEL0, alpha (TEXEL0 - 0) LOD fraction
 };
 
@@ -607,7 +607,7 @@ u32 tileTexel(const TileAxis &a, s32 n)
     s32 texel = rel >> 5;
     if (a.clamp || a.mask == 0)
     {
-        texel = rel < 0        ? 0
+        texel = rel < 0       ? 0
                 : reachedHigh ? static_cast<s32>(((a.hi >> 2) - (a.lo >> 2)) & 0x3FF)
                               : texel;
     }
@@ -797,7 +797,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords
 TEST_F(RdpRules, ReversedTileBoundsClampAsTheRdpCompares)
 {
     constexpr u32 kTexture = 0x180000, kFill = 0x1A0000, kWidth = 12, kHeight = 16, kLine = 3;
-    const auto fillTexel = [](u32 k) { return static_cast<u16>(((k + 17) * 2654435761u) >> 16 | 1); };
+    const auto fillTexel = [](u32 k)
+    { return static_cast<u16>(((k + 17) * 2654435761u) >> 16 | 1); };
     std::vector<u16> halves(2048);
     for (u32 k = 0; k < 2048; ++k)
     {
@@ -826,25 +827,32 @@ TEST_F(RdpRules, ReversedTileBoundsClampAsTheRdpCompares)
     {
         u32 mask;
         bool mirror, clamp;
-    } kModes[] = {{0, false, true}, {3, false, false}, {3, true, false}, {3, false, true},
-                  {3, true, true}};
+    } kModes[] = {
+        {0, false, true}, {3, false, false}, {3, true, false}, {3, false, true}, {3, true, true}};
     const u32 kBounds[2][2] = {{7, 0}, {8, 2}};
     constexpr s32 kPixels = 24;
     const auto cellX = [](u32 col) { return 20 + 30 * static_cast<s32>(col); };
     const auto cellY = [](u32 row) { return 40 + 30 * static_cast<s32>(row); };
     const auto tAxis = [&](u32 col, u32 row)
     {
-        return TileAxis{0,      kModes[col].mask, kModes[col].mirror, kModes[col].clamp,
-                        q4(kBounds[row][0]), q4(kBounds[row][1]), -14, 1};
+        return TileAxis{0,
+                        kModes[col].mask,
+                        kModes[col].mirror,
+                        kModes[col].clamp,
+                        q4(kBounds[row][0]),
+                        q4(kBounds[row][1]),
+                        -14,
+                        1};
     };
     for (u32 row = 0; row < 2; ++row)
     {
         for (u32 col = 0; col < std::size(kModes); ++col)
         {
             const TileAxis t = tAxis(col, row);
-            append(list, {{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
-                           (tileAxisBits(t) << 10) | tileAxisBits(sAxis)},
-                          {0xF2000000u | (sAxis.lo << 12) | t.lo, (sAxis.hi << 12) | t.hi}});
+            append(list,
+                   {{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                     (tileAxisBits(t) << 10) | tileAxisBits(sAxis)},
+                    {0xF2000000u | (sAxis.lo << 12) | t.lo, (sAxis.hi << 12) | t.hi}});
             append(list, texRect(false, 0, cellX(col), cellY(row), cellX(col) + kPixels,
                                  cellY(row) + kPixels, -14, -14, 1, 1));
         }
@@ -857,13 +865,14 @@ TEST_F(RdpRules, ReversedTileBoundsClampAsTheRdpCompares)
             SCOPED_TRACE("cell " + std::to_string(col) + ", " + std::to_string(row));
             const s32 x0 = cellX(col), y0 = cellY(row);
             const TileAxis t = tAxis(col, row);
-            expectPicture(Screen(320, 240), x0, y0, x0 + kPixels - 1, y0 + kPixels - 1,
-                          [&](s32 x, s32 y)
-                          {
-                              const u32 S = tileTexel(sAxis, x - x0), T = tileTexel(t, y - y0);
-                              return rgb5551(halves[((kLine * T * 4 + S) ^ ((T & 1) * 2)) & 0x7FF]);
-                          },
-                          0);
+            expectPicture(
+                Screen(320, 240), x0, y0, x0 + kPixels - 1, y0 + kPixels - 1,
+                [&](s32 x, s32 y)
+                {
+                    const u32 S = tileTexel(sAxis, x - x0), T = tileTexel(t, y - y0);
+                    return rgb5551(halves[((kLine * T * 4 + S) ^ ((T & 1) * 2)) & 0x7FF]);
+                },
+                0);
         }
     }
 }

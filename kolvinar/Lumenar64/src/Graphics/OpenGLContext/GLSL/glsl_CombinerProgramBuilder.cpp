@@ -891,9 +891,9 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
 std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
 {
     const std::string n = std::to_string(i);
-    const std::string address = mirror ? "wrapMirror(%s, uTexWrap" + n + ", uTexWrapEn" + n +
-                                             ", uTexMirrorEn" + n + ")"
-                                       : "wrapTile(%s, uTexWrap" + n + ", uTexWrapEn" + n + ")";
+    const std::string address =
+        mirror ? "wrapMirror(%s, uTexWrap" + n + ", uTexWrapEn" + n + ", uTexMirrorEn" + n + ")"
+               : "wrapTile(%s, uTexWrap" + n + ", uTexWrapEn" + n + ")";
     const auto at = [&](const std::string &tc)
     {
         std::string s = address;
@@ -1121,10 +1121,10 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
             "  highp vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n";
         mipPoint = head + "  return texelFetch(tex, ivec2(tcData[0] * scale), level);\n}\n";
         mip = head + "  highp vec2 f = tcData[4];\n"
-              "  highp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
-              "  highp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
-              "  highp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
-              "  highp vec4 c11 = texelFetch(tex, ivec2(tcData[3] * scale), level);\n";
+                     "  highp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
+                     "  highp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
+                     "  highp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
+                     "  highp vec4 c11 = texelFetch(tex, ivec2(tcData[3] * scale), level);\n";
         if (standard)
             mip +=
                 "  highp vec4 c0 = c00 + f.s * (c10 - c00);\n  highp vec4 c1 = c01 + f.s * (c11 - "

@@ -438,8 +438,8 @@ public:
                 // A 16-bit texel's alpha bit, or into an 8-bit colour image a palette entry's
                 // byte against the blend colour's alpha (half a step below it, so that a byte
                 // equal to it passes whatever the floats' rounding).
-                const bool entryBytes = gDP.colorImage.size == G_IM_SIZ_8b &&
-                                        gDP.otherMode.textureLUT != G_TT_NONE;
+                const bool entryBytes =
+                    gDP.colorImage.size == G_IM_SIZ_8b && gDP.otherMode.textureLUT != G_TT_NONE;
                 const f32 threshold = (std::round(gDP.blendColor.a * 255.0f) - 0.5f) / 255.0f;
                 uEnableAlphaTest.set(1, force);
                 uAlphaCvgSel.set(0, force);

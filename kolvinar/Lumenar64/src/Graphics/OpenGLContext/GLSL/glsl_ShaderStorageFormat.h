@@ -49,9 +49,9 @@ namespace storage
 // 0x45: the YUV conversion's products are taken in high precision; copy-mode rectangles of palette
 // entries into an 8-bit colour image write the entries' bytes (an option bit of their keys, which
 // older keys files do not hold: their keys build the programs they built before); the texture
-// engine clamps each coordinate once, as the RDP compares it with the tile's bounds; level-of-detail
-// programs of point-sampled draws take each level's nearest texel, and those whose filter
-// converts tile 0's texel convert it.
+// engine clamps each coordinate once, as the RDP compares it with the tile's bounds;
+// level-of-detail programs of point-sampled draws take each level's nearest texel, and those whose
+// filter converts tile 0's texel convert it.
 constexpr u32 kShadersFormatVersion = 0x45;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
