@@ -401,6 +401,8 @@ const FilterCase kFilters[] = {
      1, 3, 2},
     {"bilinear twice from fractions at twice the output", G_TF_BILERP, false, false, 0.25, 0.40625,
      0.5, 0.5, 5, 2},
+    // Past the tile's last texel s is clamped, its fraction gone, while t still filters.
+    {"bilinear twice past the clamped edge", G_TF_BILERP, false, false, 2.5, 0.25, 0.5, 0.5, 5, 1},
     {"point twice from fractions with the LOD fraction in alpha", G_TF_POINT, false, false, 0.25,
      0.75, 0.5, 0.5, 5, 1, true},
     {"bilinear twice from fractions with the LOD fraction in alpha", G_TF_BILERP, false, false,

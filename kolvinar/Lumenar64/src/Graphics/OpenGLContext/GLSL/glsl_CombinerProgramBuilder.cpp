@@ -910,17 +910,19 @@ std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
              "  texCoord += step(1.0, uTexRange" +
              n + ") * (mod(texCoord + uTexOrigin" + n +
              " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n + " - texCoord);\n";
-    s += "  texCoord = clampTile(texCoord, uTexClamp" + n + ", uTexClampAt" + n + ", uTexClampEn" +
-         n +
-         ");\n"
+    // The filter's far texels are clamped as well (where the coordinate was, they get no weight),
+    // so that the texture's wrap of a column past its width does not move their row.
+    const std::string clamped = ", uTexClamp" + n + ", uTexClampAt" + n + ", uTexClampEn" + n + ")";
+    s += "  texCoord = clampTile(texCoord" + clamped +
+         ";\n"
          "  highp vec2 tcBase = floor(texCoord);\n"
          "  highp vec2 tc00 = " +
          at("tcBase") + ";\n";
     const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
     if (point)
         return s + nearestCoords + "}\n";
-    return s + "  highp vec2 tc11 = " + at("tcBase + vec2(1.0)") + ";\n" + nearestCoords +
-           "  tcData[3] = wrap2D(tc11, uTexSize" + n +
+    return s + "  highp vec2 tc11 = " + at("clampTile(tcBase + vec2(1.0)" + clamped) + ";\n" +
+           nearestCoords + "  tcData[3] = wrap2D(tc11, uTexSize" + n +
            ");\n"
            "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
            "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
