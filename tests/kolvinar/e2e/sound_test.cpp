@@ -206,6 +206,11 @@ const std::string kAiSetup = R"(
 constexpr unsigned kToneFrames = 1024;
 constexpr unsigned kTonePeriod = 64;
 constexpr unsigned kToneBuffers = 16; // 0.512 s
+// Buffers of silence before the tone (0.768 s). Until the device has played a buffer, the driver
+// drops what its ring cannot hold (a sound server may start a stream seconds after it opened);
+// SDL's disk driver plays its first one as soon as its thread runs, which on a busy machine may
+// be later than the ring's 43 ms: the silence lets it start before the tone comes.
+constexpr unsigned kLeadBuffers = 24;
 
 std::string tone_data()
 {
@@ -222,9 +227,9 @@ std::string tone_data()
     return out + "    .align 3\nsilence:\n    .space " + std::to_string(kToneFrames * 4) + "\n";
 }
 
-// Each frame that finds the interface's queue of two buffers not full queues the tone, 16 times,
-// then silence: AI_DRAM_ADDR_REG is the buffer's address as `address` makes it from its KSEG0
-// address in $t0, AI_LEN_REG the value `length`.
+// Each frame that finds the interface's queue of two buffers not full queues a buffer: silence
+// kLeadBuffers times, the tone 16 times, then silence: AI_DRAM_ADDR_REG is the buffer's address as
+// `address` makes it from its KSEG0 address in $t0, AI_LEN_REG the value `length`.
 std::string tone_program(const std::string &address, uint32_t length)
 {
     char len[64];
@@ -236,14 +241,18 @@ std::string tone_program(const std::string &address, uint32_t length)
     lw    $t0, 0x0C($a1)
     bltz  $t0, 6f
     nop
-    lui   $t0, %hi(tone)
-    addiu $t0, $t0, %lo(tone)
-    slti  $t2, $s2, )" +
-           std::to_string(kToneBuffers) + R"(
-    bnez  $t2, 5f
-    nop
     lui   $t0, %hi(silence)
     addiu $t0, $t0, %lo(silence)
+    slti  $t2, $s2, )" +
+           std::to_string(kLeadBuffers) + R"(
+    bnez  $t2, 5f
+    nop
+    slti  $t2, $s2, )" +
+           std::to_string(kLeadBuffers + kToneBuffers) + R"(
+    beqz  $t2, 5f
+    nop
+    lui   $t0, %hi(tone)
+    addiu $t0, $t0, %lo(tone)
 5:
 )" + address +
            len + kAiQueue + R"(
@@ -278,7 +287,7 @@ TEST(KolvinarSound, ToneByAudioDmaPlaysAtItsPitchAndLength)
     {
         SCOPED_TRACE(c.name);
         std::vector<float> played;
-        play(std::string("tone_") + c.name, tone_program(c.address, c.length), 60, &played);
+        play(std::string("tone_") + c.name, tone_program(c.address, c.length), 105, &played);
         if (IsSkipped())
         {
             return;
