@@ -957,13 +957,21 @@ bool run_threaded_job(savestates_job job, void *buffer, size_t size)
 bool run_job(savestates_job job, void *buffer, size_t size)
 {
     // A state handed over before the first frame (the second instance a frontend runs ahead
-    // with loads one at once) needs a machine to take it: the machine is started here, and runs
-    // up to the end of its first frame, as the first run would.
+    // with loads one at once) needs a machine to take it: the machine is started here, on the
+    // co-thread or on its own thread, and runs up to the end of its first frame, as the first run
+    // would.
     if (job == savestates_job_load && buffer != nullptr && size >= SAVESTATE_SIZE && game_loaded &&
-        initializing && !emu_started && !threaded_renderer && !first_context_reset &&
-        game_thread != nullptr)
+        initializing && !emu_started && !first_context_reset && game_thread != nullptr)
     {
-        co_switch(game_thread);
+        if (!threaded_renderer)
+        {
+            co_switch(game_thread);
+        }
+        else if (!emu_thread.joinable() && !emu_finished && !threaded_gl_safe_shutdown &&
+                 start_emu_thread())
+        {
+            run_threaded_frame(true);
+        }
     }
     if (initializing || !machine_running() || buffer == nullptr || size < SAVESTATE_SIZE)
     {
