@@ -156,12 +156,13 @@ bool command_state_slot(enum state_slot_action action)
     {
         case STATE_SLOT_LOAD:
             // The state is read by a task and applied by its completion, which tells netplay.
+            // A load asked for while another state task still runs waits for its turn.
             if (!content_load_state(path, false))
             {
-                // Refused while another blocking task (a save, a screenshot) still runs.
-                char msg[sizeof(path) + 64];
-                std::snprintf(msg, sizeof(msg), "%s \"%s\".",
-                              msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), path);
+                char msg[sizeof(path) + 256];
+                std::snprintf(msg, sizeof(msg), "%s \"%s\": %s.",
+                              msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), path,
+                              task_save_state_refusal());
                 log_error("[State]: %s\n", msg);
                 osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
                 return false;
@@ -195,7 +196,12 @@ bool command_state_slot(enum state_slot_action action)
                 written = task_push_save_state(path, data, size, false);
             if (!written)
             {
-                state_message(msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE));
+                char msg[sizeof(path) + 256];
+                std::snprintf(msg, sizeof(msg), "%s \"%s\": %s.",
+                              msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO), path,
+                              task_save_state_refusal());
+                log_error("[State]: %s\n", msg);
+                osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
                 return false;
             }
             // Older slots are pruned once the new state is on disk (savestate_written).

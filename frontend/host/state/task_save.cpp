@@ -306,6 +306,17 @@ unsigned autosaves_failed;
 // task is dropped, counts it out.
 std::atomic<unsigned> loads_pending{0};
 
+// Saves and loads asked for while another blocking task (a state's, a screenshot's) held the task
+// queue, oldest first: each waits for its turn and goes to the queue once it is free
+// (task_save_state_waiting_run), so that states asked for in a row are all done, in order. A save
+// waits with the state taken when it was asked for. Main thread only.
+#define STATE_TASKS_WAITING_MAX 32u
+queued_task *waiting_tasks[STATE_TASKS_WAITING_MAX];
+size_t waiting_head;
+size_t waiting_count;
+// Why the last push was refused (empty when it was taken or queued to wait).
+char refusal[160];
+
 void undo_buffer_free(undo_buffer *b)
 {
     std::free(b->data);
@@ -755,10 +766,10 @@ void task_load_and_save_state_cb(queued_task *task, void *task_data, void *, con
     }
     if (!task_push_save_state(path, data, size, autosave))
     {
-        // Another blocking task holds the queue: say so instead of dropping the state unseen.
-        char msg[PATH_MAX_LENGTH + 64];
-        std::snprintf(msg, sizeof(msg), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO),
-                      path);
+        // The state could not even wait for the queue: say so instead of dropping it unseen.
+        char msg[PATH_MAX_LENGTH + 256];
+        std::snprintf(msg, sizeof(msg), "%s %s: %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO),
+                      path, task_save_state_refusal());
         log_error("[State]: %s\n", msg);
         osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
     }
@@ -830,17 +841,56 @@ void save_task_cleanup(queued_task *task)
     }
 }
 
-bool push_task(save_task_state *state, task_handler_t handler, task_callback_t cb,
-               uint32_t title_id, bool mute)
+// Hands a waiting task to the queue; false when the queue still refuses it. A load counts as
+// pending from then on.
+bool push_waiting(queued_task *task)
 {
+    const bool load = task->callback == content_load_state_cb;
+    if (load)
+        loads_pending++;
+    if (task_queue_push(task))
+        return true;
+    if (load)
+        loads_pending--;
+    return false;
+}
+
+// A task that never reached the queue goes with what it holds.
+void drop_task(queued_task *task)
+{
+    if (task->cleanup)
+        task->cleanup(task);
+    std::free(task->title);
+    std::free(task);
+}
+
+// Refuses a state task (freeing what it holds) and keeps the reason for the caller's message.
+bool refuse(save_task_state *state, const char *why)
+{
+    std::snprintf(refusal, sizeof(refusal), "%s", why);
+    log_error("[State]: \"%s\" refused: %s.\n", state->path, why);
+    std::free(state->data);
+    std::free(state->undo_data);
+    std::free(state);
+    return false;
+}
+
+// Queues a state task. A task that may wait, and finds the queue held by another blocking task
+// (or others already waiting), waits its turn.
+bool push_task(save_task_state *state, task_handler_t handler, task_callback_t cb,
+               uint32_t title_id, bool mute, bool may_wait = false)
+{
+    refusal[0] = '\0';
+    if (may_wait && waiting_count >= STATE_TASKS_WAITING_MAX)
+    {
+        char why[96];
+        std::snprintf(why, sizeof(why), "%u state saves and loads already wait for their turn",
+                      STATE_TASKS_WAITING_MAX);
+        return refuse(state, why);
+    }
     queued_task *task = task_init();
     if (!task)
-    {
-        std::free(state->data);
-        std::free(state->undo_data);
-        std::free(state);
-        return false;
-    }
+        return refuse(state, "no memory for the task");
     task->type = TASK_TYPE_BLOCKING;
     task->state = state;
     task->handler = handler;
@@ -849,14 +899,21 @@ bool push_task(save_task_state *state, task_handler_t handler, task_callback_t c
     task->mute = mute;
     task->progress = 0;
     task->title = strdup(msg_text_get(title_id));
-    if (!task_queue_push(task))
+    // Behind the tasks that wait already, so that they keep their order.
+    if (may_wait && (waiting_count > 0 || !task_queue_push(task)))
     {
-        std::free(state->data);
-        std::free(state->undo_data);
-        std::free(state);
+        waiting_tasks[(waiting_head + waiting_count) % STATE_TASKS_WAITING_MAX] = task;
+        waiting_count++;
+        log_info("[State]: \"%s\" waits for the task before it (%u waiting).\n", state->path,
+                 (unsigned)waiting_count);
+        return true;
+    }
+    if (!may_wait && !task_queue_push(task))
+    {
+        task->state = nullptr;
         std::free(task->title);
         std::free(task);
-        return false;
+        return refuse(state, "another task that holds the queue still runs");
     }
     return true;
 }
@@ -872,6 +929,7 @@ bool save_state_finder(queued_task *task, void *)
 // The condition of the wait for the save tasks: one is there, and the time given is not over.
 bool save_state_waiting(void *until)
 {
+    task_save_state_waiting_run();
     return task_save_state_in_progress() && cpu_features_get_time_usec() < *(const int64_t *)until;
 }
 
@@ -895,7 +953,8 @@ bool task_push_save_state(const char *path, void *data, size_t size, bool autosa
     state->autosave = autosave;
     state->mute = autosave;
     state->thumbnail_enable = host_settings()->bools.savestate_thumbnail_enable;
-    if (!push_task(state, task_save_state_handler, save_state_cb, MSG_ID_SAVING_STATE, autosave))
+    if (!push_task(state, task_save_state_handler, save_state_cb, MSG_ID_SAVING_STATE, autosave,
+                   !autosave))
         return false;
     if (autosave)
         autosaves_pending++;
@@ -916,7 +975,7 @@ bool task_push_load_and_save_state(const char *path, void *data, size_t size, bo
     state->undo_data = (uint8_t *)data;
     state->undo_size = size;
     return push_task(state, task_load_state_handler, task_load_and_save_state_cb,
-                     MSG_ID_LOADING_STATE, true);
+                     MSG_ID_LOADING_STATE, true, !autosave);
 }
 
 bool task_push_undo_save_state(const char *path, void *data, size_t size)
@@ -931,7 +990,7 @@ bool task_push_undo_save_state(const char *path, void *data, size_t size)
     state->size = (int64_t)size;
     state->undo_save = true;
     return push_task(state, task_save_state_handler, task_undo_save_state_cb,
-                     MSG_ID_UNDOING_SAVE_STATE, false);
+                     MSG_ID_UNDOING_SAVE_STATE, false, true);
 }
 
 bool content_load_state(const char *path, bool autoload)
@@ -941,12 +1000,29 @@ bool content_load_state(const char *path, bool autoload)
         return false;
     state->autoload = autoload;
     // Counted before the push: on the threaded queue the task may end before the push returns.
+    // A load that waits for its turn is counted once it goes to the queue.
     loads_pending++;
-    if (push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE,
-                  false))
-        return true;
-    loads_pending--;
-    return false;
+    const size_t waiting_before = waiting_count;
+    bool ok = push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE,
+                        false, true);
+    if (!ok || waiting_count != waiting_before)
+        loads_pending--;
+    return ok;
+}
+
+void task_save_state_waiting_run(void)
+{
+    while (waiting_count > 0 && push_waiting(waiting_tasks[waiting_head]))
+    {
+        waiting_tasks[waiting_head] = nullptr;
+        waiting_head = (waiting_head + 1) % STATE_TASKS_WAITING_MAX;
+        waiting_count--;
+    }
+}
+
+const char *task_save_state_refusal(void)
+{
+    return refusal[0] ? refusal : "the task could not be made";
 }
 
 bool task_load_state_wait(void)
@@ -1038,7 +1114,7 @@ bool content_reset_savestate_backups(void)
 
 bool task_save_state_in_progress(void)
 {
-    return task_queue_find(save_state_finder, nullptr);
+    return waiting_count > 0 || task_queue_find(save_state_finder, nullptr);
 }
 
 bool task_save_state_wait(void)
@@ -1047,8 +1123,19 @@ bool task_save_state_wait(void)
     // save over an existing file, and only its completion pushes the write.
     int64_t give_up = cpu_features_get_time_usec() + (int64_t)SAVE_STATE_WAIT_SECONDS * 1000000;
     task_queue_wait(save_state_waiting, &give_up);
+    task_save_state_waiting_run();
     if (!task_save_state_in_progress())
         return true;
+    // What still waits for its turn is not done: its file keeps what it held.
+    for (; waiting_count > 0; waiting_count--)
+    {
+        queued_task *task = waiting_tasks[waiting_head];
+        waiting_tasks[waiting_head] = nullptr;
+        waiting_head = (waiting_head + 1) % STATE_TASKS_WAITING_MAX;
+        log_error("[State]: A state waiting for its turn was dropped: %s.\n",
+                  task->title ? task->title : "");
+        drop_task(task);
+    }
     log_error("[State]: Gave up waiting %u seconds for a save state still being written: unless it "
               "ends, its file "
               "keeps what it held before.\n",

@@ -21,6 +21,12 @@ bool content_load_state(const char *path, bool autoload);
 bool content_save_state(const char *path, bool save_to_disk, bool autosave);
 bool content_undo_load_state(void);
 bool content_reset_savestate_backups(void);
+// A save or load (but an automatic save) that finds another blocking task holding the task
+// queue waits for its turn; this hands the waiting ones to the queue as it frees, in order (the
+// run loop calls it at each frame). The save and load pushes fail only when their task cannot be
+// made or too many wait: task_save_state_refusal() says why.
+void task_save_state_waiting_run(void);
+const char *task_save_state_refusal(void);
 bool task_save_state_in_progress(void);
 // Waits until no save task is queued or running (before the core goes away), for half a minute
 // at most; false (and a line in the log) when one was still there.
