@@ -929,7 +929,6 @@ bool save_state_finder(queued_task *task, void *)
 // The condition of the wait for the save tasks: one is there, and the time given is not over.
 bool save_state_waiting(void *until)
 {
-    task_save_state_waiting_run();
     return task_save_state_in_progress() && cpu_features_get_time_usec() < *(const int64_t *)until;
 }
 
@@ -1121,9 +1120,13 @@ bool task_save_state_wait(void)
 {
     // Also when none is seen running: the worker may have finished the read that comes before a
     // save over an existing file, and only its completion pushes the write.
+    // The saves that wait for their turn go to the queue as it frees, each one waited for.
     int64_t give_up = cpu_features_get_time_usec() + (int64_t)SAVE_STATE_WAIT_SECONDS * 1000000;
-    task_queue_wait(save_state_waiting, &give_up);
-    task_save_state_waiting_run();
+    do
+    {
+        task_save_state_waiting_run();
+        task_queue_wait(save_state_waiting, &give_up);
+    } while (waiting_count > 0 && cpu_features_get_time_usec() < give_up);
     if (!task_save_state_in_progress())
         return true;
     // What still waits for its turn is not done: its file keeps what it held.

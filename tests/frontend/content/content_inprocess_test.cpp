@@ -230,27 +230,28 @@ TEST_F(OnTestCore, SavedStateGetsItsThumbnail)
     host_settings()->bools.savestate_thumbnail_enable = false;
 }
 
-// A state load asked for while a save still runs is refused, and the user is told so; once the
-// save is done the same load goes through.
-TEST_F(OnTestCore, StateLoadRefusedWhileASaveRunsSaysSo)
+// A state load asked for while a save still runs waits for the save (it used to be refused), and
+// is applied once the save is done, with nothing said against it.
+TEST_F(OnTestCore, StateLoadAskedWhileASaveRunsWaitsForIt)
 {
     std::ofstream(cfg, std::ios::app) << "threaded_data_runloop_enable = \"false\"\n";
     start();
     frames(3);
     osd_msg_queue_init();
     ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
-    EXPECT_FALSE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
-    std::string said;
-    while (const char *m = message_queue_pull(osd_msg_queue_get()))
-        said += std::string(m) + "\n";
-    EXPECT_NE(said.find("Failed to load state from"), std::string::npos) << said;
+    EXPECT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    EXPECT_FALSE(content_undo_load_has_data()) << "the load went before the save";
     ASSERT_TRUE(app_process::wait_until(
         [&]
         {
             task_queue_check();
-            return !task_save_state_in_progress();
+            frames(1);
+            return content_undo_load_has_data();
         }));
-    EXPECT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    std::string said;
+    while (const char *m = message_queue_pull(osd_msg_queue_get()))
+        said += std::string(m) + "\n";
+    EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
 }
 
 // A load that fails (an archive member that is no content, an archive member or a file the core

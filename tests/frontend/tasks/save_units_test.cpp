@@ -529,10 +529,13 @@ TEST_F(SaveState, SaveInProgressIsSeenUntilTheTaskEnds)
     void *copy = std::calloc(1, 5000);
     ASSERT_TRUE(task_push_save_state((dir + "/p.state").c_str(), copy, 5000, false));
     EXPECT_TRUE(task_save_state_in_progress());
-    // A second blocking save is refused while the first is queued, and frees its data.
-    EXPECT_FALSE(task_push_save_state((dir + "/q.state").c_str(), std::calloc(1, 10), 10, false));
-    task_save_state_wait();
+    // A second save waits for its turn while the first is queued (it used to be refused): the
+    // wait for the saves sees both through.
+    EXPECT_TRUE(task_push_save_state((dir + "/q.state").c_str(), std::calloc(1, 10), 10, false));
+    EXPECT_TRUE(task_save_state_in_progress());
+    EXPECT_TRUE(task_save_state_wait());
     EXPECT_FALSE(task_save_state_in_progress());
+    EXPECT_EQ(read_file(dir + "/q.state").size(), 10u);
 }
 
 } // namespace
