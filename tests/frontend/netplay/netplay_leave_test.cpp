@@ -1,13 +1,24 @@
 // A player leaving a three-player session while its input runs ahead of the server's frame: the
 // server, the remaining client and the leaver's input, each on a deterministic stand-in core of
-// its own, joined by socket pairs. Both remaining games must stay one game.
+// its own, joined by socket pairs. Both remaining games must stay one game. And the memory a long
+// session holds.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "netplay_fixture.h"
+#include "support/allocation_probe.h"
 
 #include <vantric.h>
+
+#ifdef QV_ALLOCATION_PROBE
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#else
+inline size_t __sanitizer_get_current_allocated_bytes(void)
+{
+    return 0;
+}
+#endif
 
 namespace
 {
@@ -24,6 +35,7 @@ struct side
         uint32_t frame;
     } core{};
     std::map<uint32_t, uint32_t> after;
+    bool record = true;
 };
 
 side *running;
@@ -42,7 +54,8 @@ void run_core(void)
                                                        VEXA_DEVICE_ID_JOYPAD_MASK);
     running->core.acc = running->core.acc * 31 + p[0] + 7 * p[1] + 13 * p[2] + running->core.frame;
     running->core.frame++;
-    running->after[running->core.frame] = running->core.acc;
+    if (running->record)
+        running->after[running->core.frame] = running->core.acc;
 }
 
 bool serialize(void *data, size_t size)
@@ -146,6 +159,56 @@ bool frame(side &s, const netplay_poll_settings &settings)
     return true;
 }
 
+// A server, a client and the raw socket of a third player, each side on its own stand-in core.
+struct session
+{
+    netplay_local_info *info = netplay_local_info_get();
+    test_clock clock;
+    netplay_poll_settings settings = {};
+    int leaver_fd = -1;
+    side host, client;
+    unsigned host_held = 0;
+
+    session()
+    {
+        *info = netplay_local_info{};
+        info->serialize = serialize;
+        info->unserialize = unserialize;
+        info->run_core = run_core;
+        int client_fd;
+        int host_to_leaver = pair(&leaver_fd);
+        int host_to_client = pair(&client_fd);
+        host.np = seat(true, 0, {host_to_leaver, host_to_client});
+        client.np = seat(false, 2, {client_fd});
+        client.client = 2;
+    }
+    ~session()
+    {
+        if (leaver_fd >= 0)
+            close(leaver_fd);
+        netplay_instance_free(host.np);
+        netplay_instance_free(client.np);
+        *info = netplay_local_info{};
+    }
+    // The third player's input of frames [first, last], sent at once.
+    void third_player_sends(uint32_t first, uint32_t last)
+    {
+        std::vector<uint32_t> words;
+        for (uint32_t f = first; f <= last; f++)
+            words.insert(words.end(), {NETPLAY_CMD_INPUT, 12, f, 1, pad(1, f)});
+        send_words(leaver_fd, words);
+    }
+    // A frame of the client, then one of the server.
+    void frames()
+    {
+        clock.advance(16667);
+        frame(client, settings);
+        host_held += frame(host, settings) ? 0 : 1;
+        if (leaver_fd >= 0)
+            drain(leaver_fd);
+    }
+};
+
 struct leave_case
 {
     uint32_t ahead; // frames of input the leaver sent beyond the server's frame before it left
@@ -161,57 +224,31 @@ class NetplayLeave : public ::testing::TestWithParam<leave_case>
 TEST_P(NetplayLeave, ThePlayersThatStayKeepOneGame)
 {
     const uint32_t ahead = GetParam().ahead;
-    netplay_local_info *info = netplay_local_info_get();
-    *info = netplay_local_info{};
-    info->serialize = serialize;
-    info->unserialize = unserialize;
-    info->run_core = run_core;
-    test_clock clock;
-    netplay_poll_settings settings = {};
-
-    int leaver_fd, client_fd;
-    int host_to_leaver = pair(&leaver_fd);
-    int host_to_client = pair(&client_fd);
-    side host, client;
-    host.np = seat(true, 0, {host_to_leaver, host_to_client});
-    host.client = 0;
-    client.np = seat(false, 2, {client_fd});
-    client.client = 2;
-
+    session s;
     const uint32_t leave_at = 100, after = 700;
-    unsigned host_held = 0;
     for (uint32_t tick = 0; tick < leave_at + after; tick++)
     {
-        clock.advance(16667);
+        // The leaver keeps pace with the server, then sends its input further ahead and goes
+        // once the server has taken that input.
         if (tick < leave_at)
-        {
-            // The leaver keeps pace with the server, then sends its input further ahead and goes.
-            std::vector<uint32_t> words;
-            for (uint32_t f = tick, last = tick + 1 == leave_at ? tick + ahead : tick; f <= last;
-                 f++)
-                words.insert(words.end(), {NETPLAY_CMD_INPUT, 12, f, 1, pad(1, f)});
-            send_words(leaver_fd, words);
-        }
-        // It goes once the server has taken that input.
+            s.third_player_sends(tick, tick + 1 == leave_at ? tick + ahead : tick);
         if (tick == leave_at + 1)
         {
-            send_words(leaver_fd, {NETPLAY_CMD_DISCONNECT, 0});
-            drain(leaver_fd);
-            close(leaver_fd);
-            leaver_fd = -1;
+            send_words(s.leaver_fd, {NETPLAY_CMD_DISCONNECT, 0});
+            drain(s.leaver_fd);
+            close(s.leaver_fd);
+            s.leaver_fd = -1;
         }
-        frame(client, settings);
-        host_held += frame(host, settings) ? 0 : 1;
-        if (leaver_fd >= 0)
-            drain(leaver_fd);
+        s.frames();
     }
 
+    side &host = s.host, &client = s.client;
     EXPECT_TRUE(client.np->own_connection.active) << "the client was hung up";
     EXPECT_TRUE(host.np->connections[1].active) << "the server hung the client up";
     EXPECT_FALSE(host.np->connections[0].active);
     EXPECT_EQ(host.np->player_mask, 0x5u);
     EXPECT_EQ(client.np->player_mask, 0x5u);
-    EXPECT_LE(host_held, 60u) << "frames the server held back";
+    EXPECT_LE(s.host_held, 60u) << "frames the server held back";
     // Both ran on; every frame that both have confirmed is the same game on both.
     uint32_t confirmed = std::min(host.np->confirmed_frame, client.np->confirmed_frame);
     EXPECT_GT(confirmed, leave_at + ahead);
@@ -221,10 +258,6 @@ TEST_P(NetplayLeave, ThePlayersThatStayKeepOneGame)
         if (host.after[f] != client.after[f] && differ++ == 0)
             first = f;
     EXPECT_EQ(differ, 0u) << "from frame " << first;
-
-    netplay_instance_free(host.np);
-    netplay_instance_free(client.np);
-    *info = netplay_local_info{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Ahead, NetplayLeave,
@@ -232,5 +265,36 @@ INSTANTIATE_TEST_SUITE_P(Ahead, NetplayLeave,
                                            leave_case{60}, leave_case{300}),
                          [](const ::testing::TestParamInfo<leave_case> &p)
                          { return "by_" + std::to_string(p.param.ahead) + "_frames"; });
+
+// A long session holds no more memory than a shorter one: the live heap of all three sides (the
+// allocator's count of live bytes, not the resident size) after a stretch of frames, and after
+// one twice as long, differs by less than a page.
+TEST(NetplayMemory, ALongerSessionHoldsNoMoreMemory)
+{
+    if (!allocation_probe::available())
+        GTEST_SKIP() << "counting live bytes needs the address sanitizer's allocator";
+    session s;
+    s.host.record = s.client.record = false;
+    uint32_t tick = 0;
+    auto run = [&](uint32_t ticks)
+    {
+        for (uint32_t end = tick + ticks; tick < end; tick++)
+        {
+            s.third_player_sends(tick, tick);
+            s.frames();
+        }
+    };
+    // The ring and the state buffers fill within the first frames.
+    run(600);
+    std::vector<size_t> live;
+    for (uint32_t stretch : {3000u, 6000u})
+    {
+        run(stretch);
+        live.push_back(__sanitizer_get_current_allocated_bytes());
+    }
+    EXPECT_TRUE(s.client.np->own_connection.active);
+    EXPECT_LT(live[1] > live[0] ? live[1] - live[0] : 0, 4096u)
+        << live[0] << " bytes, then " << live[1];
+}
 
 } // namespace
