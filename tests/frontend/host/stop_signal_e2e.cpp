@@ -186,10 +186,12 @@ TEST_F(StopSignal, LossOfTheXServerEndsWithConfigAndSaveRamWritten)
     EXPECT_GE(save_ram_frame(srm()), 3);
 }
 
-// What a run killed outright (SIGKILL, no exit work) was holding: its copy of the core for
-// run-ahead's second instance, in $XDG_RUNTIME_DIR or, without one, in the data folder, and the
-// files it was writing under temporary names (the configuration's, a save's). The next start
-// removes them, since the run that made them no longer runs.
+// What a run killed outright (SIGKILL, no exit work) was holding: the files it was writing under
+// temporary names (the configuration's, a save's) and, had it been killed between writing its copy
+// of the core for run-ahead's second instance and loading it, that copy's folder, in
+// $XDG_RUNTIME_DIR or, without one, in the data folder (a copy is deleted once it is loaded, so a
+// run that lives holds none). The next start removes them, since the run that made them no longer
+// runs.
 TEST_F(StopSignal, TheNextStartRemovesWhatAKilledRunLeft)
 {
     const std::string rundir = dir + "/run";
@@ -212,21 +214,9 @@ TEST_F(StopSignal, TheNextStartRemovesWhatAKilledRunLeft)
         Process *p = start(env);
         ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3"));
         const std::string pid = std::to_string((long)p->pid());
-        std::string copy;
-        ASSERT_TRUE(app_process::wait_until(
-            [&]
-            {
-                DIR *d = opendir(c.copies.c_str());
-                while (struct dirent *e = d ? readdir(d) : nullptr)
-                    if (std::string(e->d_name).rfind("quorvane_temp.", 0) == 0)
-                        copy = e->d_name;
-                if (d)
-                    closedir(d);
-                return !copy.empty();
-            }))
-            << "no copy of the core";
-        EXPECT_EQ(copy.rfind("quorvane_temp." + pid + ".", 0), 0u) << "named after its run";
-        copy = c.copies + "/" + copy;
+        const std::string copy = c.copies + "/quorvane_temp." + pid + ".a1B2c3";
+        ASSERT_EQ(mkdir(copy.c_str(), 0700), 0);
+        write_file(copy + "/testcore.so", "the copy a kill before its load left");
         const std::string temps[] = {config + "." + pid + ".0.tmp", srm() + "." + pid + ".7.tmp"};
         for (const std::string &t : temps)
         {
@@ -237,7 +227,6 @@ TEST_F(StopSignal, TheNextStartRemovesWhatAKilledRunLeft)
         ASSERT_TRUE(p->wait_exit());
         ASSERT_EQ(p->term_signal(), SIGKILL);
         struct stat st;
-        ASSERT_EQ(stat(copy.c_str(), &st), 0) << "the kill left the copy";
 
         std::remove((dir + "/trace.txt").c_str());
         std::remove((dir + "/log.txt").c_str());
