@@ -1,6 +1,7 @@
 // The clean-up of what killed runs left behind.
 #include "host/services/leftovers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -56,8 +57,9 @@ bool digits_up_to(const std::string &text, size_t &pos, char end, long *value)
     return true;
 }
 
-// The run's process id in a temporary file's name "<name>.<pid>.<n>.tmp", or 0.
-long temp_file_owner(const std::string &name)
+// The run's process id in a temporary file's name "<name>.<pid>.<n>.tmp", or 0; *stem (when
+// given) gets <name>.
+long temp_file_owner(const std::string &name, std::string *stem_out = nullptr)
 {
     const std::string tail = ".tmp";
     if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail))
@@ -75,6 +77,8 @@ long temp_file_owner(const std::string &name)
     if (!digits_up_to(stem, pos, '.', &pid) || !digits_up_to(stem, pos, '.', &n) ||
         pos != stem.size())
         return 0;
+    if (stem_out)
+        *stem_out = stem.substr(0, pid_dot);
     return pid;
 }
 
@@ -125,7 +129,8 @@ bool remove_core_copy(int parent, const char *name)
     return unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
-size_t remove_below(int dir, const std::string &path, unsigned depth, enum leftover_kind kind)
+size_t remove_below(int dir, const std::string &path, unsigned depth, enum leftover_kind kind,
+                    const std::vector<std::string> *names)
 {
     DIR *d = fdopendir(dir);
     if (!d)
@@ -146,8 +151,13 @@ size_t remove_below(int dir, const std::string &path, unsigned depth, enum lefto
         if (!ours(dir, name.c_str(), &st))
             continue;
         long owner = 0;
+        std::string stem;
         if (S_ISREG(st.st_mode) && kind == LEFTOVER_TEMP_FILES)
-            owner = temp_file_owner(name);
+        {
+            owner = temp_file_owner(name, &stem);
+            if (names && std::find(names->begin(), names->end(), stem) == names->end())
+                owner = 0;
+        }
         else if (S_ISDIR(st.st_mode) && kind == LEFTOVER_CORE_COPIES)
             owner = core_copy_owner(name);
         if (owner > 0 && !leftovers_owner_may_run(owner))
@@ -169,7 +179,7 @@ size_t remove_below(int dir, const std::string &path, unsigned depth, enum lefto
     {
         int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub >= 0)
-            removed += remove_below(sub, path + "/" + name, depth - 1, kind);
+            removed += remove_below(sub, path + "/" + name, depth - 1, kind, names);
     }
     closedir(d);
     return removed;
@@ -183,6 +193,14 @@ std::string folder_of(const char *path)
     if (slash == std::string::npos)
         return p.empty() ? "" : ".";
     return slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// The file name of a path (after its last separator), "" for none.
+std::string file_name_of(const char *path)
+{
+    std::string p = path ? path : "";
+    size_t slash = p.find_last_of("/\\");
+    return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
 } // namespace
@@ -210,7 +228,8 @@ bool leftovers_owner_may_run(long pid)
     return mine.empty() || theirs == mine;
 }
 
-size_t leftovers_remove_in(const char *folder, unsigned depth, enum leftover_kind kind)
+size_t leftovers_remove_in(const char *folder, unsigned depth, enum leftover_kind kind,
+                           const std::vector<std::string> *names)
 {
     if (!folder || !*folder)
         return 0;
@@ -220,7 +239,7 @@ size_t leftovers_remove_in(const char *folder, unsigned depth, enum leftover_kin
     std::string path(folder);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    return remove_below(dir, path, depth, kind);
+    return remove_below(dir, path, depth, kind, names);
 }
 
 void leftovers_remove_stale(const char *config_path)
@@ -233,11 +252,27 @@ void leftovers_remove_stale(const char *config_path)
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     leftovers_remove_in(runtime, 0, LEFTOVER_CORE_COPIES);
     leftovers_remove_in(host_data_dir(), 0, LEFTOVER_CORE_COPIES);
-    // Where files are written under temporary names: the configuration and the core options,
-    // overrides and remaps beside it, the playlists, the saves and the states (sorted into
-    // folders of their own or not).
+    // Where files are written under temporary names. Beside the configuration, which may lie in
+    // any folder of the user's, only this program's files there: the configuration, the global
+    // core options and the history and favorites playlists.
     settings_t *settings = host_settings();
-    std::vector<std::pair<std::string, unsigned>> folders = {{folder_of(config_path), 0}};
+    std::vector<std::string> beside_config = {file_name_of(config_path)};
+    if (settings)
+    {
+        const char *const files[] = {
+            settings->paths.content_favorites_path, settings->paths.content_history_path,
+            settings->paths.content_image_history_path, settings->paths.content_music_history_path,
+            settings->paths.content_video_history_path};
+        for (const char *f : files)
+            beside_config.push_back(file_name_of(f));
+    }
+    beside_config.push_back(settings && *settings->paths.core_options_path
+                                ? file_name_of(settings->paths.core_options_path)
+                                : std::string(CONFIG_CORE_OPTIONS_FILE));
+    leftovers_remove_in(folder_of(config_path).c_str(), 0, LEFTOVER_TEMP_FILES, &beside_config);
+    // The menu's configuration (core options, overrides and remaps), the playlists, the saves and
+    // the states (sorted into folders of their own or not) are this program's folders.
+    std::vector<std::pair<std::string, unsigned>> folders;
     if (settings)
     {
         folders.push_back({settings->paths.menu_config_directory, 1});

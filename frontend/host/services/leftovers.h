@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The mkdtemp template of the folder this run makes a copy of the core in, below base.
 std::string leftovers_core_copy_template(const char *base);
@@ -29,13 +30,17 @@ enum leftover_kind
 
 // Removes what runs that no longer run left in folder, and with temporary files in the folders
 // in it down to depth levels: their temporary files, or the folders of their copies of the core
-// with what those hold. Only this user's regular files and folders are taken, never a link.
-// Answers how many were removed.
-size_t leftovers_remove_in(const char *folder, unsigned depth, enum leftover_kind kind);
+// with what those hold. Only this user's regular files and folders are taken, never a link; with
+// names, only the temporary files of files of those names (a folder that is not this program's
+// own holds other programs' files too). Answers how many were removed.
+size_t leftovers_remove_in(const char *folder, unsigned depth, enum leftover_kind kind,
+                           const std::vector<std::string> *names = nullptr);
 
 // The clean-up at start, once a run: the core copies in $XDG_RUNTIME_DIR and the data folder,
-// the temporary files beside the configuration file, in the menu's configuration folder, the
-// playlists' folder and the saves' and states' folders.
+// the temporary files of this program's files beside the configuration file (the configuration's
+// own, the global core options' and the history and favorites playlists'; -c may name any folder),
+// and the temporary files in the menu's configuration folder, the playlists' folder and the saves'
+// and states' folders.
 void leftovers_remove_stale(const char *config_path);
 
 #endif

@@ -155,21 +155,28 @@ TEST(Leftovers, WhatRunsThatEndedLeftIsRemovedAndNothingElse)
 }
 
 // The clean-up at start looks beside the configuration file also when its path is a bare name
-// (the current folder), and runs once a process.
+// (the current folder), and runs once a process. That folder is any the user names with -c, so
+// only the temporary files of this program's own files there go (the configuration's, the
+// global core options'): a user's file whose name only looks like one stays.
 TEST(Leftovers, TheStartLooksBesideAConfigurationNamedWithoutAFolder)
 {
     const std::string dir = app_process::test_home() + "/leftovers_start";
     ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-    const std::string left = "app.cfg." + std::to_string(ended_process()) + ".0.tmp";
-    app_process::write_file(dir + "/" + left, "half of a configuration");
+    const std::string ended = std::to_string(ended_process());
+    const std::string left = "app.cfg." + ended + ".0.tmp";
+    const std::string options = "quorvane-core-options.cfg." + ended + ".1.tmp";
+    const std::string users = "notes." + ended + ".12.tmp";
+    for (const std::string &name : {left, options, users})
+        app_process::write_file(dir + "/" + name, "half of a file");
     char before[4096];
     ASSERT_NE(getcwd(before, sizeof(before)), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     leftovers_remove_stale("app.cfg");
-    const bool removed = !exists(dir + "/" + left);
+    const bool removed = !exists(dir + "/" + left) && !exists(dir + "/" + options);
     app_process::write_file(dir + "/" + left, "half of a configuration");
     leftovers_remove_stale("app.cfg");
     ASSERT_EQ(chdir(before), 0);
     EXPECT_TRUE(removed);
+    EXPECT_EQ(app_process::read_file(dir + "/" + users), "half of a file") << "not this program's";
     EXPECT_TRUE(exists(dir + "/" + left)) << "a second clean-up in the same run";
 }
