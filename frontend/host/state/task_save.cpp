@@ -152,7 +152,9 @@ bool state_container_walk(const uint8_t *p, size_t size, Visit visit)
 }
 
 // Every block is checked before any is applied: a bad block after a whole state fails the load
-// with the core's state as it was. Unknown blocks are skipped.
+// with the core's state as it was. The core's state is applied first and the achievements'
+// progress only once the core took it, wherever the file puts the blocks. Unknown blocks are
+// skipped.
 bool state_container_read_blocks(const uint8_t *p, size_t size)
 {
     frontend_state_t *st = frontend_state_get_ptr();
@@ -163,22 +165,25 @@ bool state_container_read_blocks(const uint8_t *p, size_t size)
         !has_mem)
         return false;
     bool mem_loaded = true;
-    bool progress_restored = false;
     state_container_walk(p, size,
                          [&](const state_block &b)
                          {
                              // Nothing more is applied after a state the core refused.
-                             if (!mem_loaded)
+                             if (!mem_loaded || std::memcmp(b.tag, "MEM ", 4) != 0)
                                  return;
-                             if (std::memcmp(b.tag, "MEM ", 4) == 0)
-                             {
-                                 mem_loaded = st->core.vexa_unserialize(b.data, b.len);
-                                 if (mem_loaded)
-                                     state_netplay_loaded(b.data, b.len);
-                             }
-                             else if (std::memcmp(b.tag, "ACHV", 4) == 0)
-                                 progress_restored = state_achievements_deserialize(b.data, b.len);
+                             mem_loaded = st->core.vexa_unserialize(b.data, b.len);
+                             if (mem_loaded)
+                                 state_netplay_loaded(b.data, b.len);
                          });
+    bool progress_restored = false;
+    if (mem_loaded)
+        state_container_walk(p, size,
+                             [&](const state_block &b)
+                             {
+                                 if (std::memcmp(b.tag, "ACHV", 4) == 0)
+                                     progress_restored =
+                                         state_achievements_deserialize(b.data, b.len);
+                             });
     // Achievements start over when the state carried no progress they could take.
     if (mem_loaded && !progress_restored)
         state_achievements_reset();

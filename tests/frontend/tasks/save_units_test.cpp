@@ -24,6 +24,7 @@
 #include "host/services/host_config.h"
 #include "host/services/paths.h"
 #include "host/session/environment.h"
+#include "host/state/state_features.h"
 #include "host/state/task_save.h"
 
 #include "support/hostile_paths.h"
@@ -207,6 +208,52 @@ TEST_F(SaveState, ContainerReader)
         else
             EXPECT_TRUE(unserialized.empty()) << c.what;
     }
+}
+
+std::vector<std::string> progress_taken;
+unsigned progress_resets;
+
+// The achievements' progress goes with a state the core took, whatever the order of the blocks:
+// a file whose progress comes before a state the core refuses leaves the progress as it was.
+TEST_F(SaveState, ProgressGoesOnlyWithAStateTheCoreTook)
+{
+    savestate_achievement_hooks hooks{};
+    hooks.progress_deserialize = [](const uint8_t *data, size_t size)
+    {
+        progress_taken.emplace_back((const char *)data, size);
+        return true;
+    };
+    hooks.progress_reset = [] { progress_resets++; };
+    savestate_set_achievement_hooks(&hooks);
+    const std::string head("QVSTATE\x01", 8), end = block("END ", "");
+    const std::string mem = block("MEM ", "state!"), achv = block("ACHV", "progress");
+    const struct
+    {
+        const char *what;
+        std::string bytes;
+        bool refused; // the core refuses the state
+        bool ok;
+        unsigned taken, resets;
+    } cases[] = {
+        {"progress after the state", head + mem + achv + end, false, true, 1, 0},
+        {"progress before the state", head + achv + mem + end, false, true, 1, 0},
+        {"no progress", head + mem + end, false, true, 0, 1},
+        {"progress after a refused state", head + mem + achv + end, true, false, 0, 0},
+        {"progress before a refused state", head + achv + mem + end, true, false, 0, 0},
+    };
+    for (const auto &c : cases)
+    {
+        progress_taken.clear();
+        progress_resets = 0;
+        unserialize_fails = c.refused;
+        EXPECT_EQ(content_deserialize_state(c.bytes.data(), c.bytes.size()), c.ok) << c.what;
+        EXPECT_EQ(progress_taken.size(), c.taken) << c.what;
+        EXPECT_EQ(progress_resets, c.resets) << c.what;
+        if (!progress_taken.empty())
+            EXPECT_EQ(progress_taken[0], "progress") << c.what;
+    }
+    unserialize_fails = false;
+    savestate_set_achievement_hooks(nullptr);
 }
 
 // 10,000 bytes go out in three steps of at most 4096 bytes, with progress 40, 81 and 100.
