@@ -182,12 +182,12 @@ sdk_rom::Program program()
 {
     sdk_rom::Program p;
     sdk_rom::Image &image = p.image;
-    const sdk_rom::Microcode f3dex2 = sdk_rom::version_text_microcode(
-        image, "RSP Gfx ucode F3DEX       fifo 2.08  Yoshitaka Yasumoto 1999 Nintendo.", 1);
-    const sdk_rom::Microcode l3dex2 = sdk_rom::version_text_microcode(
-        image, "RSP Gfx ucode L3DEX       fifo 2.08  Yoshitaka Yasumoto 1999 Nintendo.", 2);
-    const sdk_rom::Microcode l3dex = sdk_rom::version_text_microcode(
-        image, "RSP Gfx ucode L3DEX       1.23 Yoshitaka Yasumoto 1998 Nintendo.", 3);
+    const sdk_rom::Microcode f3dex2 =
+        sdk_rom::version_text_microcode(image, "RSP Gfx ucode F3DEX       fifo 2.08  line test", 1);
+    const sdk_rom::Microcode l3dex2 =
+        sdk_rom::version_text_microcode(image, "RSP Gfx ucode L3DEX       fifo 2.08  line test", 2);
+    const sdk_rom::Microcode l3dex =
+        sdk_rom::version_text_microcode(image, "RSP Gfx ucode L3DEX       1.23 line test", 3);
     const sdk_rom::Microcode l3d = sdk_rom::checksum_microcode(image, 0x771CE0C4u, 4);
     for (int buffer = 0; buffer < 2; ++buffer)
     {
