@@ -264,9 +264,8 @@ std::string tone_program(const std::string &address, uint32_t length)
 }
 
 // The tone comes out whole at its pitch and for its 16 buffers' time, and each channel at its own
-// level: from a physical address, from a KSEG0 one (which played nothing while the interface
-// took the whole register for the address), and with a length whose bits past the register's 18
-// are set (which played on for seconds).
+// level: from a physical address, from a KSEG0 one (the register keeps only the address bits),
+// and with a length whose bits past the register's 18 are set (which play nothing more).
 TEST(KolvinarSound, ToneByAudioDmaPlaysAtItsPitchAndLength)
 {
     struct Case

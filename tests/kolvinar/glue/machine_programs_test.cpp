@@ -357,11 +357,11 @@ TEST(MachinePrograms, CountFromOneVerticalInterruptToTheNextIsAField)
 
 // A program keeps the audio interface's queue full, a buffer at each field whose queue has room,
 // as games do: on every engine the sound goes on, a second of it (the core's 44.1 kHz) a second of
-// fields. (On the recompiler the vertical interrupt was queued again ahead of the frame bound due
-// at its Count, which then sorted as the latest event of all, and with it the buffer's end, which
-// was never taken: the sound stopped after a few buffers. The frame bound falls on the next
-// interrupt's Count wherever a field lasts at least the bound's frame, as with
-// "kolvinar-virefresh".)
+// fields. The frame bound falls on the next interrupt's Count wherever a field lasts at least the
+// bound's frame, as with "kolvinar-virefresh": a recompiler whose event handlers saw the block's
+// entry counter would queue the vertical interrupt again ahead of the bound due at its Count, sort
+// that bound, and with it the buffer's end, as the latest event of all, and stop the sound after a
+// few buffers.
 TEST(MachinePrograms, AudioBuffersQueuedEachFieldPlayOn)
 {
     const std::vector<uint32_t> program = boot_program(R"(

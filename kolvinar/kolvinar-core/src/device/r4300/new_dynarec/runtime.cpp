@@ -713,7 +713,7 @@ extern "C"
         cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
         // The counter's home as the interpreters keep it, for the handlers: the event queue orders
         // what they queue from an overdue head by it (left as the block entered it, an event due
-        // at the head's Count sorted as the latest of all and was never taken).
+        // at the head's Count would sort as the latest of all and never be taken).
         h->cycle_count = cycles;
         h->pending_exception = 0;
 
