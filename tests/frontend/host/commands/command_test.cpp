@@ -572,10 +572,12 @@ protected:
         std::ofstream(dir + "/game.bin") << std::string(64, 'g');
         cfg = dir + "/test.cfg";
         // The commands need no picture: the null video driver keeps on-screen messages in the
-        // frontend's own queue, where the tests read them.
+        // frontend's own queue, where the tests read them. Nor sound: a device (SDL's dummy one
+        // under the suite) would hold each frame to the wall clock.
         std::ofstream(cfg)
             << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                "vrr_runloop_enable = \"false\"\nvideo_driver = \"null\"\n"
+               "audio_driver = \"null\"\n"
             << extra_config;
     }
     void start()
