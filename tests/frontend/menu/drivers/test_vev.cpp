@@ -7,6 +7,7 @@
 
 #include "explore_icon_fixture.h"
 #include "kept_lists_close.h"
+#include "player_keys.h"
 #include "playlist_folder.h"
 #include "support/inprocess_host.h"
 
@@ -517,6 +518,7 @@ protected:
                                               px.data(), 16, 16, 48));
         }
         std::ofstream(dir + "/test.cfg")
+            << extra_config
             << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = "
                "\"gl\"\n"
                "menu_driver = \"vev\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = "
@@ -616,6 +618,8 @@ protected:
         return px[0] >= 250 && px[1] >= 250 && px[2] >= 250;
     }
 
+    // Lines before the fixture's own configuration (the first line of a key wins).
+    std::string extra_config;
     std::string dir;
     std::vector<std::string> args;
     std::vector<char *> argv;
@@ -1029,24 +1033,88 @@ TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
     EXPECT_EQ(vev->playlist_default_icons[1], 0u);
 }
 
-// A playlist tab's name titles the playlist. A game started from it opens its Quick Menu above the
-// playlist's level with the tab still chosen: the header says "Quick Menu" there, not the
-// playlist's name (a scanned folder's, such as "roms").
-TEST_F(VevMenu, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
+// A player's first session, every step a key as the player presses it: a folder scanned into a
+// playlist from Import Content -> Manual Scan with a default core, the game run from the
+// playlist's tab, the menu brought back over it with F1. The entries of the running game's
+// playlist entry are its Quick Menu, and the title says so there and on the screens under it
+// (Latency), not the playlist's name ("roms"); the playlist itself keeps its name.
+class VevPlayer : public VevMenu
 {
-    settle();
-    use_one_game_playlist("roms.vpl");
-    vev_reset_horizontal_list(vev);
-    ASSERT_EQ(vev->horizontal_list.size, 1u);
-    vev->categories_selection_ptr = vev_last_tab_position(vev);
-    menu_state_get_ptr()->menu_driver_ctx->populate_entries(vev, "", "", 0);
-    EXPECT_STREQ(vev->title_name, "roms");
+protected:
+    void SetUp() override
+    {
+        const char *h = std::getenv("QV_TEST_HOME");
+        files = std::string(h ? h : "/tmp") + "/vev_player_files";
+        ASSERT_EQ(std::system(("rm -rf '" + files + "' && mkdir -p '" + files + "/roms' '" + files +
+                               "/cores' '" + files + "/playlists' && cp '" TESTCORE_PATH "' '" +
+                               files + "/cores/'")
+                                  .c_str()),
+                  0);
+        std::ofstream(files + "/roms/game.bin") << std::string(64, 'x');
+        extra_config = "vantric_directory = \"" + files +
+                       "/cores\"\nbitgui_browser_directory = \"" + files +
+                       "/roms\"\nplaylist_directory = \"" + files +
+                       "/playlists\"\ncontent_show_playlists = \"true\"\n"
+                       "menu_pause_vantric = \"true\"\n";
+        frame_clock::install();
+        VevMenu::SetUp();
+    }
+    void TearDown() override
+    {
+        VevMenu::TearDown();
+        frame_clock::remove();
+    }
+    std::string selected()
+    {
+        return label_of(menu_selection_get());
+    }
+    std::string files;
+};
 
-    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+TEST_F(VevPlayer, AGameRunFromAScannedPlaylistTitlesItsQuickMenuSo)
+{
+    using namespace player_keys;
     settle();
-    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
+    // Along the tabs to Import Content, down to Manual Scan.
+    while (std::string(vev->title_name) != "Import Content" && vev->categories_selection_ptr < 12)
+        taps({VEXAK_RIGHT});
+    taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_RETURN});
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
+    // Content Directory: the browser opens on the ROM folder; "<Scan This Directory>".
+    taps({VEXAK_RETURN, VEXAK_DOWN, VEXAK_RETURN});
+    // Default Core: the one core; then down to Start Scan.
+    taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RIGHT});
+    ASSERT_EQ(selected(), "Default Core");
+    while (selected() != "Start Scan" && menu_selection_get() + 1 < menu_entries_get_size())
+        taps({VEXAK_DOWN});
+    taps({VEXAK_RETURN});
+    ASSERT_TRUE(wait_until([&] { return vev->horizontal_list.size == 1; }))
+        << "the scan made no playlist tab";
+
+    // Back to the tab, along to the playlist's, the game, Run.
+    taps({VEXAK_BACKSPACE});
+    while (vev->categories_selection_ptr != vev_last_tab_position(vev) &&
+           vev->categories_selection_ptr < 12)
+        taps({VEXAK_RIGHT});
+    EXPECT_STREQ(vev->title_name, "roms");
+    taps({VEXAK_RETURN});
+    ASSERT_EQ(selected(), "Run");
+    taps({VEXAK_RETURN});
+    frontend_state_t *fs = frontend_state_get_ptr();
+    ASSERT_TRUE(wait_until([&] { return !fs->menu_alive && fs->core_type != CORE_TYPE_DUMMY; }))
+        << "the game did not start";
+
+    taps({VEXAK_F1});
+    ASSERT_TRUE(fs->menu_alive);
+    ASSERT_EQ(selected(), "Resume");
     EXPECT_EQ(vev->categories_selection_ptr, vev_last_tab_position(vev));
     EXPECT_STREQ(vev->title_name, "Quick Menu");
+    while (selected() != "Latency" && menu_selection_get() + 1 < menu_entries_get_size())
+        taps({VEXAK_DOWN}, 100);
+    taps({VEXAK_RETURN});
+    EXPECT_STREQ(vev->title_name, "Latency");
+    taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE});
+    EXPECT_STREQ(vev->title_name, "roms");
 }
 
 TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)

@@ -9,6 +9,7 @@
 #include "../settings/settings_test_support.h"
 #include "explore_icon_fixture.h"
 #include "kept_lists_close.h"
+#include "player_keys.h"
 #include "playlist_folder.h"
 #include "support/frame_clock.h"
 #include "support/inprocess_host.h"
@@ -44,6 +45,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/drivers/vev/vev_shared.h"
 #include "menu/drivers/zuviv/zuviv.h"
 #include "menu/input/menu_input.h"
@@ -1121,8 +1123,11 @@ TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)
     }
     EXPECT_TRUE(stars);
 
-    // A plain dialog shows what was typed.
+    // Each line ends as the player ends it, with Return: a line left open keeps the keyboard's
+    // binds blocked for the tests that follow in this process.
+    input_keyboard_event(true, VEXAK_RETURN, '\r', 0, 1);
     menu_input_dialog_end();
+    // A plain dialog shows what was typed.
     line.masked = false;
     ASSERT_TRUE(menu_input_dialog_start(&line));
     for (char c : std::string("plain"))
@@ -1133,7 +1138,9 @@ TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)
     for (const auto &d : g_drawn)
         plain |= d.text == "plain";
     EXPECT_TRUE(plain);
+    input_keyboard_event(true, VEXAK_RETURN, '\r', 0, 1);
     menu_input_dialog_end();
+    EXPECT_FALSE(input_state_get_ptr()->keyboard_mapping_blocked);
 }
 
 // The header's clock: its icon (here a square filled to its edges, as our generated icons are)
@@ -1177,24 +1184,74 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
     EXPECT_EQ(st->playlist_default_icons[1], 0u);
 }
 
-// A playlist tab's name titles the playlist and the actions of its entries. A game started from
-// the playlist opens its Quick Menu above the playlist's level with the tab still chosen: the
-// header says "Quick Menu" there, not the playlist's name.
-TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
+// A player's first session: a folder scanned into a playlist from Import Content -> Manual Scan
+// with a default core, the game run from the playlist's tab, the menu brought back over it with
+// F1. The entries of the running game's playlist entry are its Quick Menu, and the header says so
+// there and on the screens under it (Latency), not the playlist's name ("roms"); the playlist
+// itself keeps its name. Every step is a key as the player presses it.
+class ZuvivPlayer : public ZuvivGl
 {
-    settle();
-    use_one_game_playlist();
-    ASSERT_EQ(st->horizontal_list.size, 1u);
+protected:
+    void SetUp() override
+    {
+        files = home() + "/zuviv_player_files";
+        ASSERT_EQ(std::system(("rm -rf '" + files + "' && mkdir -p '" + files + "/roms' '" + files +
+                               "/cores' '" + files + "/playlists' && cp '" TESTCORE_PATH "' '" +
+                               files + "/cores/'")
+                                  .c_str()),
+                  0);
+        std::ofstream(files + "/roms/game.bin") << std::string(64, 'x');
+        extra_config = "vantric_directory = \"" + files +
+                       "/cores\"\nbitgui_browser_directory = \"" + files +
+                       "/roms\"\nplaylist_directory = \"" + files +
+                       "/playlists\"\ncontent_show_playlists = \"true\"\n"
+                       "menu_pause_vantric = \"true\"\n";
+        ZuvivGl::SetUp();
+    }
+    std::string files;
+};
 
-    zuviv_sidebar_select(st, st->tab_count + 1);
+TEST_F(ZuvivPlayer, AGameRunFromAScannedPlaylistTitlesItsQuickMenuSo)
+{
+    using namespace player_keys;
     settle();
+    // The sidebar, up past Explore to Import Content, into it, down to Manual Scan.
+    taps({VEXAK_LEFT, VEXAK_UP, VEXAK_UP, VEXAK_RIGHT, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RETURN});
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
+    // Content Directory: the browser opens on the ROM folder; "<Scan This Directory>".
+    taps({VEXAK_RETURN, VEXAK_DOWN, VEXAK_RETURN});
+    ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
+    // Default Core: the one core; then down to Start Scan.
+    taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RIGHT});
+    ASSERT_EQ(selected_label(), "Default Core");
+    while (selected_label() != "Start Scan" && menu_selection_get() + 1 < menu_entries_get_size())
+        taps({VEXAK_DOWN});
+    taps({VEXAK_RETURN});
+    ASSERT_TRUE(wait_until([&] { return st->horizontal_list.size == 1; }))
+        << "the scan made no playlist tab";
+
+    // Back to the sidebar, down past Explore to the playlist's tab, into it, the game, Run.
+    taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE, VEXAK_DOWN, VEXAK_DOWN});
+    ASSERT_EQ(st->sidebar_selection, st->tab_count + 1);
     EXPECT_STREQ(st->title, "roms");
+    taps({VEXAK_RIGHT, VEXAK_RETURN});
+    ASSERT_EQ(selected_label(), "Run");
+    taps({VEXAK_RETURN});
+    frontend_state_t *fs = frontend_state_get_ptr();
+    ASSERT_TRUE(wait_until([&] { return !fs->menu_alive && fs->core_type != CORE_TYPE_DUMMY; }))
+        << "the game did not start";
 
-    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
-    settle();
-    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
-    EXPECT_EQ(st->sidebar_selection, st->tab_count + 1) << "the playlist's tab stays chosen";
+    taps({VEXAK_F1});
+    ASSERT_TRUE(fs->menu_alive);
+    ASSERT_EQ(selected_label(), "Resume");
     EXPECT_STREQ(st->title, "Quick Menu");
+    while (selected_label() != "Latency" && menu_selection_get() + 1 < menu_entries_get_size())
+        taps({VEXAK_DOWN}, 100);
+    taps({VEXAK_RETURN});
+    EXPECT_STREQ(st->title, "Latency");
+    // Back to the playlist: its name again.
+    taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE});
+    EXPECT_STREQ(st->title, "roms");
 }
 
 // Closing a game started from a playlist entry's actions brings the menu back with its lists kept
