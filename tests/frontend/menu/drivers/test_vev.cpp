@@ -1117,6 +1117,45 @@ TEST_F(VevPlayer, AGameRunFromAScannedPlaylistTitlesItsQuickMenuSo)
     EXPECT_STREQ(vev->title_name, "roms");
 }
 
+// The footer's line (the program's version and the core's name) stands alone at the bottom: the
+// rows of a list longer than the screen stop above it, whatever entry is selected, and are not
+// drawn over it (the Quick Menu's "Rewind" row was).
+TEST_F(VevMenu, ListRowsStopAboveTheFootersLine)
+{
+    settle();
+    player_keys::tap(VEXAK_RIGHT);
+    settle();
+    ASSERT_STREQ(vev->title_name, "Settings");
+    ASSERT_GT(menu_entries_get_size(), 12u);
+    wrap_font();
+    for (size_t selected : {(size_t)0, (size_t)2})
+    {
+        menu_selection_set(selected);
+        vev_selection_changed(vev, false);
+        settle();
+        shot();
+        const drawn_text_t *footer = nullptr;
+        for (const auto &d : g_drawn)
+            if (d.text.rfind("0.1.0 - ", 0) == 0)
+                footer = &d;
+        ASSERT_NE(footer, nullptr) << "no footer line";
+        const float line_top = footer->y - vev->layout.font_size;
+        size_t rows = 0;
+        float lowest = 0.0f;
+        for (const auto &d : g_drawn)
+        {
+            if (&d == footer || d.y < vev->layout.margins_screen_top)
+                continue;
+            rows++;
+            lowest = std::max(lowest, d.y);
+            EXPECT_LT(d.y, line_top) << "\"" << d.text << "\" reaches the footer's line";
+        }
+        EXPECT_GE(rows, 4u);
+        EXPECT_GT(lowest, line_top - 3 * vev->layout.icon_spacing_vertical)
+            << "the list stops short of the footer";
+    }
+}
+
 TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)
 {
     settle();
