@@ -17,6 +17,8 @@
 #include "configuration/configuration.h"
 #include "content/task_pl_thumbnail_download.h"
 #include "content/thumbnail_path.h"
+#include <log/log.h>
+
 #include "core_info/core_updater_list.h"
 #include "core_info/task_core_backup.h"
 #include "core_info/task_core_updater.h"
@@ -538,6 +540,68 @@ TEST_F(CoreUpdater, ListStaysWholeWhileItIsFetchedAgain)
     ASSERT_TRUE(run());
     EXPECT_EQ(core_updater_list_size(&list), 0u);
     core_updater_list_free(&list);
+}
+
+// The log's lines that tell of a core list that failed.
+std::vector<std::string> errors_logged;
+void capture_log(const char *text)
+{
+    const std::string line = text;
+    if (line.find("core list") != std::string::npos && line.find("ailed") != std::string::npos)
+        errors_logged.push_back(line);
+}
+
+// A core list that cannot be had (no server answers, the server has no list, no URL is set) ends
+// as a failed task, with the failure's cross in place of the check mark of a task done, and the
+// log says so; a list fetched is a task done.
+TEST_F(CoreUpdater, AListNotHadEndsFailedAndIsLogged)
+{
+    const std::string no_list = dir + "/www/empty";
+    ASSERT_EQ(std::system(("mkdir -p '" + no_list + "'").c_str()), 0);
+    loopback_http::Server bare(no_list, dir + "/bare.log");
+    ASSERT_TRUE(bare.started());
+    const struct
+    {
+        std::string url;
+        bool fetched;
+    } cases[] = {
+        {server->url(), true},
+        {"http://127.0.0.1:1", false},
+        {bare.url(), false},
+        {"", false},
+    };
+    const bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output(capture_log);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        std::snprintf(host_settings()->paths.core_updater_buildbot_cores_url,
+                      sizeof(host_settings()->paths.core_updater_buildbot_cores_url), "%s",
+                      c.url.c_str());
+        messages.clear();
+        errors_logged.clear();
+        core_updater_list_t list{};
+        ASSERT_NE(task_push_get_core_updater_list(&list, false, false), nullptr);
+        ASSERT_TRUE(run());
+        EXPECT_EQ(core_updater_list_size(&list) > 0, c.fetched);
+        if (c.fetched)
+        {
+            EXPECT_FALSE(has_message("Task failed")) << ::testing::PrintToString(messages);
+            EXPECT_TRUE(errors_logged.empty()) << ::testing::PrintToString(errors_logged);
+        }
+        else
+        {
+            EXPECT_TRUE(has_message("Task failed: Failed to retrieve core list!"))
+                << ::testing::PrintToString(messages);
+            EXPECT_FALSE(has_message("100%: Failed to retrieve core list!"));
+            EXPECT_FALSE(errors_logged.empty()) << "nothing logged";
+        }
+        core_updater_list_free(&list);
+    }
+    log_set_debugger_output(nullptr);
+    if (!verbose)
+        verbosity_disable();
 }
 
 TEST_F(CoreUpdater, UpdateAllCountsOnlyInstalledCores)
