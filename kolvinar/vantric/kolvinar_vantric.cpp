@@ -1274,6 +1274,27 @@ void flush_renderer_message(void)
     }
 }
 
+// A task whose microcode the core does not know reached the RSP: the RSP emulation or the renderer
+// ended it without running it. The player is told once a game run, in the log and on the screen
+// (the machine may be on its own thread: the line waits for the frontend's thread at the run's
+// end).
+std::atomic<bool> unknown_rsp_program_told{false};
+
+void unknown_rsp_program(const char *what)
+{
+    if (unknown_rsp_program_told.exchange(true))
+    {
+        return;
+    }
+    glue_log(VEXA_LOG_WARN,
+             "kolvinar: the RSP was handed %s; the core emulates the RSP at a high level and "
+             "cannot run a program's own RSP code\n",
+             what != nullptr ? what : "a task it does not know");
+    renderer_message("This core emulates the RSP at a high level and cannot run this program's "
+                     "own RSP code: its picture or sound may be missing.",
+                     600);
+}
+
 vexa_environment_t frontend_environment(void)
 {
     return environ_cb;
@@ -1307,6 +1328,7 @@ const renderer_host *kolvinar_glue_renderer_host(void)
         co_switch,
         renderer_message,
         output_top_first_answer,
+        unknown_rsp_program,
     };
     return &host;
 }
@@ -1376,6 +1398,7 @@ VEXA_API void vexa_init(void)
 {
     machine_set_host(kolvinar_glue_host());
     renderer_set_host(kolvinar_glue_renderer_host());
+    hle_set_unknown_task_report(unknown_rsp_program);
     backends_set_frontend(kolvinar_glue_backends_frontend());
     if (environ_cb != nullptr)
     {
@@ -1516,6 +1539,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
     }
 
     update_variables(true, hand_over_input_options);
+    unknown_rsp_program_told = false;
 
     // A machine still running from an earlier game is stopped and its ROM closed first.
     stop_threaded_machine();

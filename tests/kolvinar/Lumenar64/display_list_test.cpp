@@ -11,6 +11,7 @@
 #include "DisplayWindow.h"
 #include "GBI.h"
 #include "RSP.h"
+#include "RendererHost.h"
 #include "gDP.h"
 #include "gSP.h"
 #include "renderer_harness.h"
@@ -240,18 +241,38 @@ TEST(MicrocodeIdentification, VersionTextsGiveTypesAndFlags)
     }
 }
 
-TEST(MicrocodeIdentification, UnknownMicrocodeKeepsTheDecoderAndIsRememberedOnce)
+std::vector<std::string> unknown_told;
+void tell_unknown(const char *what)
+{
+    unknown_told.push_back(what);
+}
+
+// A microcode the renderer does not recognise keeps the decoder it had, and the renderer's host
+// is told of it once: the glue tells the player that the core cannot run the program's own RSP
+// code. A microcode it knows tells nothing.
+TEST(MicrocodeIdentification, UnknownMicrocodeKeepsTheDecoderAndIsToldOnce)
 {
     Renderer r;
+    const renderer_host *previous = &renderer_host_get();
+    renderer_host host = *previous;
+    host.unknown_microcode = tell_unknown;
+    renderer_set_host(&host);
+    unknown_told.clear();
     writeText(r, 0x30000, versionText("F3DEX", {{28, "1.23"}}));
     gSPLoadUcodeEx(0x10000, 0x30000, 0x800);
     ASSERT_NE(GBI.m_pCurrent, nullptr);
+    EXPECT_TRUE(unknown_told.empty()) << unknown_told.front();
     const size_t known = GBI.m_list.size();
     gSPLoadUcodeEx(0x10000, 0x31000, 0x800); // no "RSP" in its data
     EXPECT_EQ(GBI.m_pCurrent->type, static_cast<u32>(F3DEX));
     EXPECT_EQ(GBI.m_list.size(), known + 1);
+    ASSERT_EQ(unknown_told.size(), 1u);
+    EXPECT_NE(unknown_told[0].find("0x00010000"), std::string::npos) << unknown_told[0];
+    gSPLoadUcodeEx(0x10000, 0x30000, 0x800);
     gSPLoadUcodeEx(0x10000, 0x31000, 0x800);
     EXPECT_EQ(GBI.m_list.size(), known + 1) << "the same addresses reuse their entry";
+    EXPECT_EQ(unknown_told.size(), 1u);
+    renderer_set_host(previous);
 }
 
 TEST(MicrocodeIdentification, TableIsSortedForTheBinarySearch)
