@@ -1254,6 +1254,38 @@ TEST_F(ZuvivPlayer, AGameRunFromAScannedPlaylistTitlesItsQuickMenuSo)
     EXPECT_STREQ(st->title, "roms");
 }
 
+// Every key a player presses counts, however soon after a run of Backs it comes: from Import
+// Content -> Manual Scan, Back, 0.5 s, Back, 0.5 s, Left, 0.3 s, then three Downs 200 ms apart
+// (the presses reach the menu while the lists and their animations are rebuilt) move the sidebar's
+// cursor three rows, as the same keys a second apart do. The Backs leave the cursor on the tab of
+// the list they closed (Import Content), where Left only wiggles it; the Downs wrap past the last
+// tab (Explore) to the first.
+TEST_F(ZuvivGl, DownsSoonAfterBacksAllCount)
+{
+    using namespace player_keys;
+    settle();
+    for (const unsigned pause : {500u, 1000u})
+    {
+        SCOPED_TRACE(pause);
+        taps({VEXAK_LEFT});
+        while (st->sidebar_selection != 0)
+            taps({VEXAK_UP});
+        taps({VEXAK_UP, VEXAK_UP, VEXAK_RIGHT, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RETURN});
+        ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
+        const size_t import_tab = st->sidebar_selection;
+        const size_t rows = st->tab_count + 1 + st->horizontal_list.size;
+        taps({VEXAK_BACKSPACE}, pause);
+        taps({VEXAK_BACKSPACE}, pause);
+        ASSERT_TRUE(st->cursor_in_sidebar);
+        ASSERT_EQ(st->sidebar_selection, import_tab);
+        taps({VEXAK_LEFT}, pause == 500 ? 300 : pause);
+        taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_DOWN}, pause == 500 ? 200 : pause);
+        wait_ms(1000);
+        EXPECT_EQ(st->sidebar_selection, (import_tab + 3) % rows);
+        EXPECT_STREQ(st->title, "Settings");
+    }
+}
+
 // Closing a game started from a playlist entry's actions brings the menu back with its lists kept
 // as they were (the driver is told not to lay them out again), and then drops it from the actions
 // to the playlist. The playlist is still laid out at its own level: its sidebar shows beside it,
