@@ -207,16 +207,22 @@ TEST(Options, TheHelpOfOptionsReadAtStartSaysWhenTheyTakeEffect)
 
 TEST(Options, ChangesWhileTheGameRuns)
 {
+    // Options read at start, with the value the game starts with and another.
+    const struct
+    {
+        const char *key, *start, *other;
+    } read_at_start[] = {{"kolvinar-ThreadedRenderer", "False", "True"},
+                         {"kolvinar-BilinearMode", "3point", "standard"},
+                         {"kolvinar-HybridFilter", "True", "False"},
+                         {"kolvinar-FXAA", "0", "1"},
+                         {"kolvinar-MultiSampling", "0", "2"}};
     environ_cb = environment;
     options = {{"kolvinar-cpucore", "pure_interpreter"},
                {"kolvinar-astick-deadzone", "15"},
                {"kolvinar-r-cbutton", "C1"},
-               {"kolvinar-aspect", "4:3"},
-               {"kolvinar-ThreadedRenderer", "False"},
-               {"kolvinar-BilinearMode", "3point"},
-               {"kolvinar-HybridFilter", "True"},
-               {"kolvinar-FXAA", "0"},
-               {"kolvinar-MultiSampling", "0"}};
+               {"kolvinar-aspect", "4:3"}};
+    for (const auto &o : read_at_start)
+        options[o.key] = o.start;
     messages.clear();
     update_variables(true);
     update_variables(false);
@@ -250,19 +256,13 @@ TEST(Options, ChangesWhileTheGameRuns)
     EXPECT_EQ(messages[1], "CPU Core: the change takes effect when the game starts again");
 
     // More names than a line holds: their count.
-    options["kolvinar-ThreadedRenderer"] = "True";
-    options["kolvinar-BilinearMode"] = "standard";
-    options["kolvinar-HybridFilter"] = "False";
-    options["kolvinar-FXAA"] = "1";
-    options["kolvinar-MultiSampling"] = "2";
+    for (const auto &o : read_at_start)
+        options[o.key] = o.other;
     update_variables(false);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2], "5 options: the changes take effect when the game starts again");
-    options["kolvinar-ThreadedRenderer"] = "False";
-    options["kolvinar-BilinearMode"] = "3point";
-    options["kolvinar-HybridFilter"] = "True";
-    options["kolvinar-FXAA"] = "0";
-    options["kolvinar-MultiSampling"] = "0";
+    for (const auto &o : read_at_start)
+        options[o.key] = o.start;
 
     update_variables(true);
     EXPECT_EQ(r4300_emumode, 2u) << "the next start takes the new value";

@@ -1044,18 +1044,8 @@ protected:
     void SetUp() override
     {
         const char *h = std::getenv("QV_TEST_HOME");
-        files = std::string(h ? h : "/tmp") + "/vev_player_files";
-        ASSERT_EQ(std::system(("rm -rf '" + files + "' && mkdir -p '" + files + "/roms' '" + files +
-                               "/cores' '" + files + "/playlists' && cp '" TESTCORE_PATH "' '" +
-                               files + "/cores/'")
-                                  .c_str()),
-                  0);
-        std::ofstream(files + "/roms/game.bin") << std::string(64, 'x');
-        extra_config = "vantric_directory = \"" + files +
-                       "/cores\"\nbitgui_browser_directory = \"" + files +
-                       "/roms\"\nplaylist_directory = \"" + files +
-                       "/playlists\"\ncontent_show_playlists = \"true\"\n"
-                       "menu_pause_vantric = \"true\"\n";
+        extra_config = player_keys::first_session_folders(
+            std::string(h ? h : "/tmp") + "/vev_player_files", TESTCORE_PATH);
         frame_clock::install();
         VevMenu::SetUp();
     }
@@ -1064,53 +1054,31 @@ protected:
         VevMenu::TearDown();
         frame_clock::remove();
     }
-    std::string selected()
-    {
-        return label_of(menu_selection_get());
-    }
-    std::string files;
 };
 
 TEST_F(VevPlayer, AGameRunFromAScannedPlaylistTitlesItsQuickMenuSo)
 {
     using namespace player_keys;
+    const auto shown = [&] { return label_of(menu_selection_get()); };
     settle();
     // Along the tabs to Import Content, down to Manual Scan.
     while (std::string(vev->title_name) != "Import Content" && vev->categories_selection_ptr < 12)
         taps({VEXAK_RIGHT});
     taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_RETURN});
-    ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
-    // Content Directory: the browser opens on the ROM folder; "<Scan This Directory>".
-    taps({VEXAK_RETURN, VEXAK_DOWN, VEXAK_RETURN});
-    // Default Core: the one core; then down to Start Scan.
-    taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RIGHT});
-    ASSERT_EQ(selected(), "Default Core");
-    while (selected() != "Start Scan" && menu_selection_get() + 1 < menu_entries_get_size())
-        taps({VEXAK_DOWN});
-    taps({VEXAK_RETURN});
+    ASSERT_NO_FATAL_FAILURE(scan_the_rom_folder(shown));
     ASSERT_TRUE(wait_until([&] { return vev->horizontal_list.size == 1; }))
         << "the scan made no playlist tab";
 
-    // Back to the tab, along to the playlist's, the game, Run.
+    // Back to the tab, along to the playlist's, the game.
     taps({VEXAK_BACKSPACE});
     while (vev->categories_selection_ptr != vev_last_tab_position(vev) &&
            vev->categories_selection_ptr < 12)
         taps({VEXAK_RIGHT});
     EXPECT_STREQ(vev->title_name, "roms");
-    taps({VEXAK_RETURN});
-    ASSERT_EQ(selected(), "Run");
-    taps({VEXAK_RETURN});
-    frontend_state_t *fs = frontend_state_get_ptr();
-    ASSERT_TRUE(wait_until([&] { return !fs->menu_alive && fs->core_type != CORE_TYPE_DUMMY; }))
-        << "the game did not start";
-
-    taps({VEXAK_F1});
-    ASSERT_TRUE(fs->menu_alive);
-    ASSERT_EQ(selected(), "Resume");
+    ASSERT_NO_FATAL_FAILURE(run_the_entry_and_press_f1(shown));
     EXPECT_EQ(vev->categories_selection_ptr, vev_last_tab_position(vev));
     EXPECT_STREQ(vev->title_name, "Quick Menu");
-    while (selected() != "Latency" && menu_selection_get() + 1 < menu_entries_get_size())
-        taps({VEXAK_DOWN}, 100);
+    ASSERT_NO_FATAL_FAILURE(down_to("Latency", shown, 100));
     taps({VEXAK_RETURN});
     EXPECT_STREQ(vev->title_name, "Latency");
     taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE});

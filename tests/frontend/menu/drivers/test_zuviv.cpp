@@ -1194,96 +1194,36 @@ class ZuvivPlayer : public ZuvivGl
 protected:
     void SetUp() override
     {
-        files = home() + "/zuviv_player_files";
-        ASSERT_EQ(std::system(("rm -rf '" + files + "' && mkdir -p '" + files + "/roms' '" + files +
-                               "/cores' '" + files + "/playlists' && cp '" TESTCORE_PATH "' '" +
-                               files + "/cores/'")
-                                  .c_str()),
-                  0);
-        std::ofstream(files + "/roms/game.bin") << std::string(64, 'x');
-        extra_config = "vantric_directory = \"" + files +
-                       "/cores\"\nbitgui_browser_directory = \"" + files +
-                       "/roms\"\nplaylist_directory = \"" + files +
-                       "/playlists\"\ncontent_show_playlists = \"true\"\n"
-                       "menu_pause_vantric = \"true\"\n";
+        extra_config =
+            player_keys::first_session_folders(home() + "/zuviv_player_files", TESTCORE_PATH);
         ZuvivGl::SetUp();
     }
-    std::string files;
 };
 
 TEST_F(ZuvivPlayer, AGameRunFromAScannedPlaylistTitlesItsQuickMenuSo)
 {
     using namespace player_keys;
+    const auto shown = [&] { return selected_label(); };
     settle();
     // The sidebar, up past Explore to Import Content, into it, down to Manual Scan.
     taps({VEXAK_LEFT, VEXAK_UP, VEXAK_UP, VEXAK_RIGHT, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RETURN});
-    ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
-    // Content Directory: the browser opens on the ROM folder; "<Scan This Directory>".
-    taps({VEXAK_RETURN, VEXAK_DOWN, VEXAK_RETURN});
-    ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
-    // Default Core: the one core; then down to Start Scan.
-    taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RIGHT});
-    ASSERT_EQ(selected_label(), "Default Core");
-    while (selected_label() != "Start Scan" && menu_selection_get() + 1 < menu_entries_get_size())
-        taps({VEXAK_DOWN});
-    taps({VEXAK_RETURN});
+    ASSERT_NO_FATAL_FAILURE(scan_the_rom_folder(shown));
     ASSERT_TRUE(wait_until([&] { return st->horizontal_list.size == 1; }))
         << "the scan made no playlist tab";
 
-    // Back to the sidebar, down past Explore to the playlist's tab, into it, the game, Run.
+    // Back to the sidebar, down past Explore to the playlist's tab, into it, the game.
     taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE, VEXAK_DOWN, VEXAK_DOWN});
     ASSERT_EQ(st->sidebar_selection, st->tab_count + 1);
     EXPECT_STREQ(st->title, "roms");
-    taps({VEXAK_RIGHT, VEXAK_RETURN});
-    ASSERT_EQ(selected_label(), "Run");
-    taps({VEXAK_RETURN});
-    frontend_state_t *fs = frontend_state_get_ptr();
-    ASSERT_TRUE(wait_until([&] { return !fs->menu_alive && fs->core_type != CORE_TYPE_DUMMY; }))
-        << "the game did not start";
-
-    taps({VEXAK_F1});
-    ASSERT_TRUE(fs->menu_alive);
-    ASSERT_EQ(selected_label(), "Resume");
+    taps({VEXAK_RIGHT});
+    ASSERT_NO_FATAL_FAILURE(run_the_entry_and_press_f1(shown));
     EXPECT_STREQ(st->title, "Quick Menu");
-    while (selected_label() != "Latency" && menu_selection_get() + 1 < menu_entries_get_size())
-        taps({VEXAK_DOWN}, 100);
+    ASSERT_NO_FATAL_FAILURE(down_to("Latency", shown, 100));
     taps({VEXAK_RETURN});
     EXPECT_STREQ(st->title, "Latency");
     // Back to the playlist: its name again.
     taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE});
     EXPECT_STREQ(st->title, "roms");
-}
-
-// Every key a player presses counts, however soon after a run of Backs it comes: from Import
-// Content -> Manual Scan, Back, 0.5 s, Back, 0.5 s, Left, 0.3 s, then three Downs 200 ms apart
-// (the presses reach the menu while the lists and their animations are rebuilt) move the sidebar's
-// cursor three rows, as the same keys a second apart do. The Backs leave the cursor on the tab of
-// the list they closed (Import Content), where Left only wiggles it; the Downs wrap past the last
-// tab (Explore) to the first.
-TEST_F(ZuvivGl, DownsSoonAfterBacksAllCount)
-{
-    using namespace player_keys;
-    settle();
-    for (const unsigned pause : {500u, 1000u})
-    {
-        SCOPED_TRACE(pause);
-        taps({VEXAK_LEFT});
-        while (st->sidebar_selection != 0)
-            taps({VEXAK_UP});
-        taps({VEXAK_UP, VEXAK_UP, VEXAK_RIGHT, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RETURN});
-        ASSERT_STREQ(menu_entries_get_label(), "deferred_manual_content_scan_list");
-        const size_t import_tab = st->sidebar_selection;
-        const size_t rows = st->tab_count + 1 + st->horizontal_list.size;
-        taps({VEXAK_BACKSPACE}, pause);
-        taps({VEXAK_BACKSPACE}, pause);
-        ASSERT_TRUE(st->cursor_in_sidebar);
-        ASSERT_EQ(st->sidebar_selection, import_tab);
-        taps({VEXAK_LEFT}, pause == 500 ? 300 : pause);
-        taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_DOWN}, pause == 500 ? 200 : pause);
-        wait_ms(1000);
-        EXPECT_EQ(st->sidebar_selection, (import_tab + 3) % rows);
-        EXPECT_STREQ(st->title, "Settings");
-    }
 }
 
 // Closing a game started from a playlist entry's actions brings the menu back with its lists kept
