@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -1254,7 +1255,18 @@ static std::map<std::string, save_ram_shape> &save_ram_shapes(void)
     return value;
 }
 
-static void save_ram_file_keep_copy(const char *path);
+// Save files that could not be kept aside before the save RAM written back would replace them
+// (no name beside them could be made, or neither a link nor a copy could be written there): none
+// is written over until its path is loaded again. Its saves fail as those of a file that cannot
+// be written do, so the save at close leaves the memory in a recovery file. Under
+// save_files_seen_lock.
+static std::set<std::string> &save_files_held(void)
+{
+    static std::set<std::string> value;
+    return value;
+}
+
+static bool save_ram_file_keep_copy(const char *path);
 
 // The file at path now (through a link to its target).
 static save_file_seen save_file_look(const char *path)
@@ -1371,9 +1383,22 @@ static bool content_write_shaped_locked(const char *path, const uint8_t *data, s
                   shape.name.c_str(), path);
     log_warn("[SRAM]: %s\n", msg);
     osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
-    save_ram_file_keep_copy(path);
+    bool kept = save_ram_file_keep_copy(path);
     save_ram_shapes().erase(found);
+    if (!kept)
+    {
+        save_files_held().insert(path);
+        return false;
+    }
     return content_write_file_locked(path, data, size, compress);
+}
+
+bool content_save_file_held(const char *path)
+{
+    if (string_is_empty(path))
+        return false;
+    std::lock_guard<std::mutex> hold(save_files_seen_lock());
+    return save_files_held().count(path) != 0;
 }
 
 bool content_write_file(const char *path, const void *data, size_t size, bool compress)
@@ -1382,6 +1407,9 @@ bool content_write_file(const char *path, const void *data, size_t size, bool co
         return false;
     // The exit save and the periodic one may meet: one check and write at a time.
     std::lock_guard<std::mutex> hold(save_files_seen_lock());
+    // Said once, when the file was held.
+    if (save_files_held().count(path))
+        return false;
     bool ok = content_write_shaped_locked(path, (const uint8_t *)data, size, compress);
     // What is there now is this program's own (or, after a failure, what it has seen).
     save_files_seen()[path] = save_file_look(path);
@@ -1414,30 +1442,39 @@ static void save_ram_file_put_aside(const char *path)
 
 // Keeps a copy of a save file under a name of its own (a hard link where the file system has
 // them: the write that replaces the file later gives it a new inode, and the link keeps the old
-// bytes; else a copy).
-static void save_ram_file_keep_copy(const char *path)
+// bytes; else a copy). False, said in the log and on screen, when no copy could be kept: the
+// caller then holds the file from being written over.
+static bool save_ram_file_keep_copy(const char *path)
 {
     char target[PATH_MAX_LENGTH];
     char aside[PATH_MAX_LENGTH + 96];
-    if (filestream_replace_target(path, target, sizeof(target), nullptr) != FILESTREAM_OK ||
-        !filestream_aside_path(target, aside, sizeof(aside)))
-    {
-        log_error("[SRAM]: \"%s\" could not be kept aside; it is not written over.\n", path);
-        return;
-    }
-    bool kept = ::link(target, aside) == 0;
-    if (!kept)
+    bool kept = filestream_replace_target(path, target, sizeof(target), nullptr) == FILESTREAM_OK &&
+                filestream_aside_path(target, aside, sizeof(aside));
+    if (kept && ::link(target, aside) != 0)
     {
         void *buf = nullptr;
         int64_t len = 0;
-        if (filestream_read_file(target, &buf, &len))
-            kept = filestream_write_file(aside, buf, len);
+        kept = filestream_read_file(target, &buf, &len) && filestream_write_file(aside, buf, len);
         std::free(buf);
     }
     if (kept)
+    {
         log_warn("[SRAM]: The whole save file \"%s\" was kept as \"%s\".\n", path, aside);
-    else
-        log_error("[SRAM]: \"%s\" could not be kept aside.\n", path);
+        return true;
+    }
+    char msg[PATH_MAX_LENGTH + 96];
+    std::snprintf(msg, sizeof(msg), "\"%s\" could not be kept aside; it is not written over.",
+                  path);
+    log_error("[SRAM]: %s\n", msg);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    return false;
+}
+
+// Holds a save file whose copy could not be kept from being written over.
+static void save_ram_file_hold(const char *path)
+{
+    std::lock_guard<std::mutex> hold(save_files_seen_lock());
+    save_files_held().insert(path);
 }
 
 // The part of the save RAM (of the core's size) that a save file of size bytes is the save of, or
@@ -1467,6 +1504,7 @@ bool content_load_ram_file(size_t index)
     {
         std::lock_guard<std::mutex> hold(save_files_seen_lock());
         save_ram_shapes().erase(entry->path);
+        save_files_held().erase(entry->path);
     }
     int32_t on_disk = 0;
     int flags = vfs_uwp_stat(entry->path, &on_disk);
@@ -1520,7 +1558,8 @@ bool content_load_ram_file(size_t index)
                  "core's save RAM and of no part of it: it is loaded at the start of the save "
                  "RAM.\n",
                  entry->path, (unsigned long long)size, (unsigned long long)mem.size);
-        save_ram_file_keep_copy(entry->path);
+        if (!save_ram_file_keep_copy(entry->path))
+            save_ram_file_hold(entry->path);
     }
     if ((uint64_t)size > mem.size)
     {
@@ -1531,7 +1570,8 @@ bool content_load_ram_file(size_t index)
                  (unsigned)mem.size);
         // The save written back holds only what the core's memory has: the whole file is kept
         // aside first, so that the bytes past the core's size are not lost.
-        save_ram_file_keep_copy(entry->path);
+        if (!save_ram_file_keep_copy(entry->path))
+            save_ram_file_hold(entry->path);
     }
     std::memcpy(mem.data, buf, want);
     std::free(buf);

@@ -69,7 +69,12 @@ bool content_save_files(bool save_ram);
 // disk since content_save_file_note or the last write of this path is kept aside first. A save
 // file that content_load_ram_file loaded as the save of one part of the save RAM gets that part
 // alone while the rest of the memory is as the load left it.
+// A save file whose copy could not be kept aside when the save written back would replace it
+// (said in the log and on screen then) is not written over until its path is loaded again:
+// the write fails.
 bool content_write_file(const char *path, const void *data, size_t size, bool compress);
+// Whether the save file at path is held from being written over (see content_write_file).
+bool content_save_file_held(const char *path);
 // Remembers what the file at path is now (loading a save notes it).
 void content_save_file_note(const char *path);
 

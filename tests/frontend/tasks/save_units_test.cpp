@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <log/log.h>
+#include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
@@ -22,11 +23,14 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/session/environment.h"
+#include "host/state/autosave.h"
 #include "host/state/state_features.h"
 #include "host/state/task_save.h"
 
+#include "support/app_process.h"
 #include "support/hostile_paths.h"
 
 namespace
@@ -790,6 +794,144 @@ TEST_F(SaveRam, AWriteBesideThePartMakesTheWholeSaveRamBeWritten)
     EXPECT_EQ(read_file(path).size(), sizeof(fake_sram));
     EXPECT_EQ(kept_aside(names()).size(), 1u);
     declare_parts(false);
+}
+
+// A save file at the end of a folder path so long that a name beside it, which is longer than the
+// temporary name of a write, does not fit the system's path limit: the file itself can be
+// written, but neither a link nor a copy of it can be kept aside. The path is
+// <dir>/d.../e.../game.srm, `length` bytes in all.
+std::string save_path_of_length(const std::string &dir, size_t length)
+{
+    std::string folder = dir + "/deep";
+    EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+    while (length - folder.size() > 250)
+    {
+        folder += "/" + std::string(200, 'd');
+        EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    folder += "/" + std::string(length - folder.size() - 10, 'e');
+    EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+    return folder + "/game.srm";
+}
+
+size_t lines_with(const std::vector<std::string> &lines, const std::string &text)
+{
+    return (size_t)std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string &l)
+                                 { return l.find(text) != std::string::npos; });
+}
+
+// A save file whose copy could not be kept aside where the save RAM written back would replace
+// it (shorter than the core's save RAM and of no part's size, longer than it, or a part's save
+// the game wrote beside) is not written over for the rest of the run: the autosave leaves it (a
+// failure logged once at most), the save at close fails and leaves the memory in a recovery file,
+// and the log and the screen say once that it is not written over. The next load of the path
+// decides anew.
+TEST_F(SaveRam, FileThatCouldNotBeKeptAsideIsNotWrittenOver)
+{
+    // The temporary name of a write adds ".<pid>.<n>.tmp" to the path, a name aside
+    // ".<date>-<time>.<pid>.<n>.bad": with the counters below a million, the first fits the
+    // path limit (4095 bytes) and the second does not.
+    const size_t pid_digits = std::to_string(getpid()).size();
+    const std::string path = save_path_of_length(dir, 4083 - pid_digits);
+    ASSERT_EQ(path.size(), 4083 - pid_digits);
+    const std::string folder = path.substr(0, path.size() - 9);
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::snprintf(st->globals.name_savefile, sizeof(st->globals.name_savefile), "%s", path.c_str());
+    save_file_list_fill(st);
+    // The recovery files go to the configuration folder.
+    const std::string config_home = dir + "/xdg";
+    struct config_home_guard
+    {
+        const char *old = std::getenv("XDG_CONFIG_HOME");
+        std::string saved = old ? old : "";
+        ~config_home_guard()
+        {
+            if (old)
+                setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+            declare_parts(false);
+            osd_msg_queue_deinit();
+        }
+    } guard;
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    const struct
+    {
+        const char *name;
+        size_t size;
+        size_t changed;        // the byte of save RAM the game changes
+        bool held_by_autosave; // the autosave's write finds the file cannot be kept
+    } cases[] = {
+        {"shorter, of no part's size", 5, 0, false},
+        {"longer than the save RAM", 20, 0, false},
+        {"a part's save, written beside the part", 6, 2, true},
+    };
+    declare_parts(true);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::system(("rm -rf '" + config_home + "'").c_str()), 0);
+        std::string file;
+        for (size_t i = 0; i < c.size; i++)
+            file += (char)('A' + i);
+        write_file(path, file);
+        std::memset(fake_sram, 'c', sizeof(fake_sram));
+        log_lines.clear();
+        osd_msg_queue_init();
+        ASSERT_TRUE(content_load_ram_file(0));
+
+        // The game runs with the autosave on and changes its save RAM.
+        unsigned long writes = autosave_write_count(), failures = autosave_failure_count();
+        ASSERT_TRUE(autosave_init_interval(1));
+        autosave_lock();
+        fake_sram[c.changed] = 'z';
+        autosave_unlock();
+        unsigned long passes = autosave_pass_count();
+        EXPECT_TRUE(app_process::wait_until([&] { return autosave_pass_count() >= passes + 5; }));
+        autosave_deinit();
+        EXPECT_EQ(read_file(path), file);
+        EXPECT_EQ(autosave_write_count(), writes);
+        EXPECT_EQ(autosave_failure_count() - failures, c.held_by_autosave ? 1u : 0u);
+        EXPECT_EQ(lines_with(log_lines, "[Autosave]: Failed"), c.held_by_autosave ? 1u : 0u);
+        // On screen (each message shown replaces those before it).
+        const char *shown = message_queue_pull(osd_msg_queue_get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(std::string(shown),
+                  "\"" + path + "\" could not be kept aside; it is not written over.");
+
+        // The save at close.
+        EXPECT_FALSE(content_save_ram_file(0, false));
+        EXPECT_EQ(read_file(path), file);
+        EXPECT_EQ(lines_with(log_lines, "could not be kept aside; it is not written over"), 1u);
+        DIR *d = opendir((config_home + "/quorvane").c_str());
+        ASSERT_NE(d, nullptr);
+        std::string recovery;
+        while (struct dirent *e = readdir(d))
+            if (std::strncmp(e->d_name, "Quorvane-recovery-", 18) == 0)
+                recovery = e->d_name;
+        closedir(d);
+        ASSERT_FALSE(recovery.empty());
+        EXPECT_EQ(read_file(config_home + "/quorvane/" + recovery),
+                  std::string((const char *)fake_sram, sizeof(fake_sram)));
+        // Nothing else was left beside the file.
+        d = opendir(folder.c_str());
+        ASSERT_NE(d, nullptr);
+        std::vector<std::string> beside;
+        while (struct dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                beside.emplace_back(e->d_name);
+        closedir(d);
+        EXPECT_EQ(beside, std::vector<std::string>{"game.srm"});
+    }
+
+    // A save of the core's size at the same path needs no copy: the next load ends the hold, and
+    // the file is written.
+    write_file(path, std::string(sizeof(fake_sram), 'o'));
+    ASSERT_TRUE(content_load_ram_file(0));
+    fake_sram[0] = 'w';
+    EXPECT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path), std::string((const char *)fake_sram, sizeof(fake_sram)));
 }
 
 // A save file that is a link: the write goes to the link's target, the link stays. A read-only
