@@ -12,6 +12,12 @@
 //            interface's MENU_TOGGLE) to the first picture whose title bar is no longer the Quick
 //            Menu's.
 //   quit     QUIT over the command interface, the menu shown, to the program's exit.
+//   shut     the window's close button over the running game (the request a window manager sends,
+//            WM_DELETE_WINDOW) to the program's exit.
+//   gone     the window's end (no longer shown on the screen, when the player sees nothing more of
+//            the program) to the program's exit, the window closed over the running game: after
+//            the close button ("gone"), and when the window's connection is dropped at once, as a
+//            window manager's forced close or a killed client does ("killed").
 // Target for each: within 0.5 s. QV_BENCH_APP and QV_BENCH_CORE name other builds to measure,
 // QV_BENCH_CPUS the cores (e.g. "4-7"), QV_BENCH_RUNS the number of runs (3), QV_BENCH_STARTS a
 // number of starts alone (each to its first picture, then quit) after the runs (0), which the
@@ -95,6 +101,45 @@ public:
                 px[(size_t)y * width_ + x] = (uint32_t)XGetPixel(img, (int)x, (int)y) & 0xFFFFFF;
         XDestroyImage(img);
         return px;
+    }
+    // The program's window: the one shown top-level window of the screen larger than a tooltip
+    // (the program is the X server's one client with a window), or none.
+    Window shown_window()
+    {
+        Window root = 0, parent = 0, *children = nullptr, found = 0;
+        unsigned n = 0;
+        if (!XQueryTree(dpy_, root_, &root, &parent, &children, &n))
+            return 0;
+        for (unsigned i = 0; i < n; i++)
+        {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy_, children[i], &a) && a.map_state == IsViewable &&
+                a.width > 100)
+                found = children[i];
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    // Drops the connection of the window's client, as a forced close does: its window ends at
+    // once.
+    void kill_client(Window w)
+    {
+        XKillClient(dpy_, w);
+        XFlush(dpy_);
+    }
+    // Asks the window to close as a window manager does for its close button.
+    void ask_to_close(Window w)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long)XInternAtom(dpy_, "WM_DELETE_WINDOW", False);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy_, w, False, NoEventMask, &e);
+        XFlush(dpy_);
     }
     unsigned width() const
     {
@@ -318,6 +363,53 @@ void run_game(const fs::path &dir, const std::string &display, const std::string
     f.add("quit", r.quit());
 }
 
+// -L core rom, the game running two seconds, then the window's close button (or its connection
+// dropped, `killed`): the seconds to the program's exit, and from the window's end to the exit.
+void run_close(const fs::path &dir, const std::string &display, const std::string &cpus, int port,
+               const fs::path &rom, Figures &f, bool killed)
+{
+    Screen s;
+    if (!s.open(display))
+        return;
+    // A window that goes while it is asked about is no error of the bench's.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    Run r(dir, display, cpus, port);
+    r.start({"-L", core_path, rom.string()});
+    if (std::isnan(until_screen(s, clock_type::now(),
+                                [](const std::vector<uint32_t> &px) { return !all_black(px); })))
+        return;
+    std::this_thread::sleep_for(2s);
+    const Window w = s.shown_window();
+    if (w == 0)
+        return;
+    const auto t = clock_type::now();
+    if (killed)
+        s.kill_client(w);
+    else
+        s.ask_to_close(w);
+    auto gone = t;
+    bool shown = true;
+    while (r.app->running() && !r.app->ended() && clock_type::now() - t < 60s)
+    {
+        if (shown && s.shown_window() != w)
+        {
+            shown = false;
+            gone = clock_type::now();
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    if (r.app->running())
+    {
+        f.add(killed ? "killed" : "shut", NAN);
+        return;
+    }
+    const double exit = seconds_since(t);
+    if (!killed)
+        f.add("shut", exit);
+    f.add(killed ? "killed" : "gone",
+          shown ? 0.0 : exit - std::chrono::duration<double>(gone - t).count());
+}
+
 // The menu, Load Content, the ROM's folder, OK on the ROM.
 void run_menu(const fs::path &dir, const std::string &display, const std::string &cpus, int port,
               Figures &f)
@@ -367,7 +459,10 @@ int main()
         {"start", "start with -L core rom to the first picture"},
         {"ok", "OK on a game in the menu to the loading notice"},
         {"close", "Close Content from the Quick Menu to the menu"},
-        {"quit", "quit to the program's exit"}};
+        {"quit", "quit to the program's exit"},
+        {"shut", "the window's close button over a game to the program's exit"},
+        {"gone", "the window's end to the program's exit, the window closed over a game"},
+        {"killed", "the window's end to the program's exit, its connection dropped over a game"}};
 
     testsupport::Xvfb x;
     bool has_xdotool = false;
@@ -395,6 +490,8 @@ int main()
             break;
         run_game(dir / "game", x.display(), cpus, port, rom, f);
         run_menu(dir / "menu", x.display(), cpus, port, f);
+        run_close(dir / "shut", x.display(), cpus, port, rom, f, false);
+        run_close(dir / "killed", x.display(), cpus, port, rom, f, true);
     }
     if (starts > 0)
         std::printf("-- %d starts alone (%s)\n", starts, load().c_str());

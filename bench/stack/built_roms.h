@@ -88,6 +88,53 @@ frame:
 )";
 }
 
+// The system library's hand-over of a task to the RSP, as the assembler macro RSP_TASK: the task
+// written into the last 64 bytes of DMEM (its type; the microcode, a text segment at the
+// program's `ucode_text` whose first 0x100 bytes stand for the boot code and a data segment of
+// 2 KiB at its `ucode_data`; a DRAM stack, none by default; the task's data at the physical
+// address in $t3, $t4 bytes long), then the RSP started (halt, broke and single-step cleared, the
+// interrupt on break set, as the system library does: the halt comes back with that interrupt)
+// and waited for until it halts. It uses $t0-$t2 and $t8; PHYS makes a KSEG0 address physical,
+// TASK_SEGMENT writes a segment's physical address and size.
+inline const char *const rsp_task = R"(
+    .macro PHYS reg
+    lui   $t8, 0x1FFF
+    ori   $t8, $t8, 0xFFFF
+    and   \reg, \reg, $t8
+    .endm
+    .macro TASK_SEGMENT sym, at, size
+    lui   $t1, %hi(\sym)
+    addiu $t1, $t1, %lo(\sym)
+    PHYS  $t1
+    sw    $t1, \at($t0)
+    li    $t2, \size
+    sw    $t2, \at+4($t0)
+    .endm
+    .macro RSP_TASK type, stack=0, stack_size=0
+    lui   $t0, 0xA400
+    li    $t1, \type
+    sw    $t1, 0xFC0($t0)
+    sw    $zero, 0xFC4($t0)
+    TASK_SEGMENT ucode_text, 0xFC8, 0x100
+    TASK_SEGMENT ucode_text, 0xFD0, 0x1000
+    TASK_SEGMENT ucode_data, 0xFD8, 0x800
+    TASK_SEGMENT \stack, 0xFE0, \stack_size
+    sw    $zero, 0xFE8($t0)
+    sw    $zero, 0xFEC($t0)
+    sw    $t3, 0xFF0($t0)
+    sw    $t4, 0xFF4($t0)
+    sw    $zero, 0xFF8($t0)
+    sw    $zero, 0xFFC($t0)
+    lui   $t0, 0xA404
+    li    $t1, 0x125
+    sw    $t1, 0x10($t0)
+3:  lw    $t1, 0x10($t0)
+    andi  $t1, $t1, 1
+    beqz  $t1, 3b
+    nop
+    .endm
+)";
+
 // ---- The CPU's picture, and a tone ----
 
 // The CPU writes every pixel of a 16-bit frame buffer (frame_loop(2, 18)): rows of colour bands
@@ -860,11 +907,6 @@ dl_mv:
     lui   \reg, %hi(\sym)
     addiu \reg, \reg, %lo(\sym)
     .endm
-    .macro PHYS reg
-    lui   $t8, 0x1FFF
-    ori   $t8, $t8, 0xFFFF
-    and   \reg, \reg, $t8
-    .endm
     .macro DRAW
 )") + line + R"(
     divu  $zero, $s0, $t6
@@ -880,49 +922,15 @@ dl_mv:
     LA    $t1, dl_mv
     addu  $t1, $t1, $t9
     sw    $t5, 4($t1)
-    lui   $t0, 0xA400
-    li    $t1, 1
-    sw    $t1, 0xFC0($t0)
-    sw    $zero, 0xFC4($t0)
-    LA    $t1, ucode_text
-    PHYS  $t1
-    sw    $t1, 0xFC8($t0)
-    li    $t2, 0x100
-    sw    $t2, 0xFCC($t0)
-    sw    $t1, 0xFD0($t0)
-    li    $t2, 0x1000
-    sw    $t2, 0xFD4($t0)
-    LA    $t1, ucode_data
-    PHYS  $t1
-    sw    $t1, 0xFD8($t0)
-    li    $t2, 0x800
-    sw    $t2, 0xFDC($t0)
-    LA    $t1, dram_stack
-    PHYS  $t1
-    sw    $t1, 0xFE0($t0)
-    li    $t2, 0x400
-    sw    $t2, 0xFE4($t0)
-    sw    $zero, 0xFE8($t0)
-    sw    $zero, 0xFEC($t0)
-    LA    $t1, dlist
-    PHYS  $t1
-    sw    $t1, 0xFF0($t0)
-    LA    $t2, dlist_end
-    PHYS  $t2
-    subu  $t2, $t2, $t1
-    sw    $t2, 0xFF4($t0)
-    sw    $zero, 0xFF8($t0)
-    sw    $zero, 0xFFC($t0)
-    lui   $t0, 0xA404
-    li    $t1, 0x125
-    sw    $t1, 0x10($t0)
-3:  lw    $t1, 0x10($t0)
-    andi  $t1, $t1, 1
-    beqz  $t1, 3b
-    nop
+    LA    $t3, dlist
+    PHYS  $t3
+    LA    $t4, dlist_end
+    PHYS  $t4
+    subu  $t4, $t4, $t3
+    RSP_TASK 1, dram_stack, 0x400
     .endm
 )";
-    return draw + frame_loop(2, 18) + data;
+    return rsp_task + draw + frame_loop(2, 18) + data;
 }
 
 } // namespace built_roms

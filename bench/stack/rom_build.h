@@ -115,6 +115,20 @@ inline std::vector<uint8_t> make_rom(const fs::path &boot_rom, const std::vector
     return rom;
 }
 
+// The ROM written to path; the path, or empty with *error set.
+inline fs::path write_rom(const fs::path &path, const std::vector<uint8_t> &rom, std::string *error)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
+    out.close();
+    if (!out)
+    {
+        *error = "could not write " + path.string();
+        return {};
+    }
+    return path;
+}
+
 // The ROM of the source, written to dir / file and booted through the test ROMs' fill-rectangle
 // ROM (in roms); its path, or empty with *error set.
 inline fs::path build(const fs::path &roms, const fs::path &dir, const char *file, const char *name,
@@ -132,16 +146,7 @@ inline fs::path build(const fs::path &roms, const fs::path &dir, const char *fil
     {
         return {};
     }
-    const fs::path path = dir / file;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
-    out.close();
-    if (!out)
-    {
-        *error = "could not write " + path.string();
-        return {};
-    }
-    return path;
+    return write_rom(dir / file, rom, error);
 }
 
 } // namespace rom_build

@@ -12,6 +12,9 @@
 #define CONFIG_LED_MAX 32
 #define CONFIG_PATH_MAX 4096
 #define CONFIG_REMAP_NONE 1024
+// The global core options file, beside the configuration file unless "core_options_path" names
+// another.
+#define CONFIG_CORE_OPTIONS_FILE "quorvane-core-options.cfg"
 
 // ---------------------------------------------------------------------------------------------
 // The settings record. Member names are the configuration keys.

@@ -153,6 +153,16 @@ void core_updater_list_done(queued_task *task, void *task_data, void *user_data,
     list_release(h);
 }
 
+// The list could not be had: the task ends failed (its cross, not the check mark of a task
+// done) under the failure's title, and the log says why.
+void list_failed(queued_task *task, const core_updater_list_handle *h, const char *why)
+{
+    log_error("[core updater] Failed to retrieve core list from '%s': %s.\n",
+              h->cores_url[0] ? h->cores_url : "", why);
+    set_title(task, MSG_ID_CORE_LIST_FAILED, nullptr);
+    task_set_error(task, strdup(msg_text_get(MSG_ID_CORE_LIST_FAILED)));
+}
+
 void task_core_updater_get_list_handler(queued_task *task)
 {
     core_updater_list_handle *h = (core_updater_list_handle *)task->state;
@@ -175,6 +185,9 @@ void task_core_updater_get_list_handler(queued_task *task)
                     : nullptr;
             if (!info)
             {
+                list_failed(task, h,
+                            h->cores_url[0] ? "the download could not be set up"
+                                            : "no core updater URL is set");
                 h->status = 3;
                 break;
             }
@@ -203,7 +216,7 @@ void task_core_updater_get_list_handler(queued_task *task)
         }
         case 2:
             if (!h->http_success || !h->result)
-                set_title(task, MSG_ID_CORE_LIST_FAILED, nullptr);
+                list_failed(task, h, "the download failed");
             else
                 core_updater_list_parse_network_data(&h->parsed, h->cores_dir, h->info_dir,
                                                      h->cores_url, h->result->data, h->result->len);
@@ -842,7 +855,10 @@ void task_update_installed_cores_handler(queued_task *task)
     {
         char title[512];
         if (h->list_size == 0)
+        {
             std::snprintf(title, sizeof(title), "%s", msg_text_get(MSG_ID_CORE_LIST_FAILED));
+            task_set_error(task, strdup(title));
+        }
         else if (h->updated && h->skipped)
             std::snprintf(title, sizeof(title), "%s [%s%u, %s%u]",
                           msg_text_get(MSG_ID_ALL_CORES_UPDATED),

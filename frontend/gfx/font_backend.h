@@ -45,6 +45,10 @@ const uint8_t *bitmap_font_5x10(void);
 // The code point whose glyph stands for one the table lacks (a Vietnamese letter with two marks
 // above is drawn with one of them); any other code point comes back unchanged.
 uint32_t bitmap_font_5x10_fold(uint32_t code);
+// The capital of a small letter of ASCII, Latin-1 and Latin Extended-A and -B, as Unicode cases
+// it, when the table holds that capital; any other code point comes back unchanged (a letter
+// without a single capital, such as "ß", or whose capital the table lacks).
+uint32_t bitmap_font_5x10_upper(uint32_t code);
 
 bitmap_font *bitmap_font_lut_new_default(void);
 // The 10 x 10 font of a language from the pixel menu's font folder, or null.

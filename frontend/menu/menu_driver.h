@@ -402,9 +402,6 @@ bool menu_search_terms_push(const char *text);
 // The top stack level's record when it holds search terms, else null.
 menu_entry_callbacks_t *menu_search_terms_get(void);
 bool menu_entries_find(const char *text, size_t *idx);
-// Whether the menu stack holds the Quick Menu: a game started from a playlist opens its Quick Menu
-// above the playlist's level, with the playlist's tab still chosen in a driver's tabs.
-bool menu_entries_stack_holds_quick_menu(void);
 bool menu_list_supports_search(const char *menu_label, unsigned type);
 size_t menu_selection_get(void);
 void menu_selection_set(size_t idx);

@@ -493,15 +493,6 @@ menu_entry_callbacks_t *menu_search_terms_get(void)
 
 // ---- Finding entries -----------------------------------------------------------------------
 
-bool menu_entries_stack_holds_quick_menu(void)
-{
-    const file_list *stack = menu_entries_get_menu_stack_ptr();
-    for (size_t i = 0; stack && i < stack->size; i++)
-        if (stack->list[i].label && std::strcmp(stack->list[i].label, "quick_menu") == 0)
-            return true;
-    return false;
-}
-
 bool menu_entries_find(const char *text, size_t *idx)
 {
     file_list *stack = menu_entries_get_menu_stack_ptr();

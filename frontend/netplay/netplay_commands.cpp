@@ -78,6 +78,8 @@ cmd_result handle_input(netplay_t *netplay, netplay_connection *conn, uint32_t s
             return CMD_DONE; // old input: consumed without effect
         if (frame > netplay->received_frame[client])
             return fail(netplay, conn, "Netplay input out of order.\n");
+        if (netplay->hosting && frame > netplay->local_frame + NETPLAY_INPUT_AHEAD_MAX)
+            return CMD_WAIT; // taken as the server's frames come nearer
     }
 
     if (!netplay->ring)
@@ -325,8 +327,13 @@ bool netplay_get_cmd(netplay_t *netplay, netplay_connection *conn, bool *had_inp
     return true;
 }
 
-bool netplay_send_input_frame(netplay_t *netplay, netplay_frame *frame, netplay_connection *only,
-                              netplay_connection *except, uint32_t client, bool slave)
+namespace
+{
+
+// The INPUT command of a client's input of a frame for its devices, to one peer or to every peer
+// but one (and but the player itself).
+bool send_input_of(netplay_t *netplay, netplay_frame *frame, netplay_connection *only,
+                   netplay_connection *except, uint32_t client, uint32_t devices, bool slave)
 {
     if (client >= NETPLAY_MAX_CLIENTS)
         return false;
@@ -336,7 +343,6 @@ bool netplay_send_input_frame(netplay_t *netplay, netplay_frame *frame, netplay_
     cmd[2] = htonl(frame->frame);
     cmd[3] = htonl(client);
     uint32_t owner = slave ? NETPLAY_MAX_CLIENTS : client;
-    uint32_t devices = netplay->client_devices[client];
     // Every device's words go out: the receiver demands all of them.
     for (uint32_t d = 0; d < NETPLAY_MAX_DEVICES; d++)
     {
@@ -373,6 +379,17 @@ bool netplay_send_input_frame(netplay_t *netplay, netplay_frame *frame, netplay_
     return true;
 }
 
+} // namespace
+
+bool netplay_send_input_frame(netplay_t *netplay, netplay_frame *frame, netplay_connection *only,
+                              netplay_connection *except, uint32_t client, bool slave)
+{
+    if (client >= NETPLAY_MAX_CLIENTS)
+        return false;
+    return send_input_of(netplay, frame, only, except, client, netplay->client_devices[client],
+                         slave);
+}
+
 bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn)
 {
     if (!netplay->ring)
@@ -391,6 +408,19 @@ bool netplay_send_local_input(netplay_t *netplay, netplay_connection *conn)
                 !frame->client_done[c])
                 continue;
             if (!netplay_send_input_frame(netplay, frame, conn, nullptr, c, false))
+                return false;
+        }
+        // A player that left with its input ahead of this frame played up to its leave frame:
+        // the others get that input as they would have, so that every side runs the same game.
+        for (size_t i = 0; current && i < netplay->connection_count; i++)
+        {
+            const netplay_connection *left = &netplay->connections[i];
+            uint32_t c = netplay_connection_client(netplay, left);
+            if (left == conn || left->mode != NETPLAY_CONN_LEAVING ||
+                frame->frame >= left->leave_frame || c >= NETPLAY_MAX_CLIENTS ||
+                !frame->client_done[c])
+                continue;
+            if (!send_input_of(netplay, frame, conn, nullptr, c, left->leave_devices, false))
                 return false;
         }
         if (netplay->local_mode != NETPLAY_CONN_PLAYER)

@@ -596,6 +596,7 @@ void netplay_hangup(netplay_t *netplay, netplay_connection *conn)
             uint32_t client = netplay_connection_client(netplay, conn);
             conn->mode = NETPLAY_CONN_LEAVING;
             conn->leave_frame = netplay->received_frame[client];
+            conn->leave_devices = netplay->client_devices[client];
             netplay->player_mask &= ~(1u << client);
             netplay->slave_mask &= ~(1u << client);
             netplay->client_devices[client] = 0;

@@ -31,6 +31,10 @@
 // The most a peer's send queue grows to for one command larger than the queue (a host's save RAM
 // in SYNC): a command beyond it hangs the peer up.
 #define NETPLAY_SEND_QUEUE_GROW_MAX (64u << 20)
+// A server takes a player's input for at most this many frames beyond its own frame: later input
+// waits in the connection's queue (a peer that sends it cannot make the server hold it, nor the
+// ring's frames the server still needs).
+#define NETPLAY_INPUT_AHEAD_MAX 60
 // How long a client waits for the host to take its connection before it gives up.
 #define NETPLAY_CONNECT_TIMEOUT_MS 5000
 // Password guessing: after a wrong password the next password from that address is checked only
@@ -154,6 +158,9 @@ struct netplay_connection
     // On a server, a player that trails it: since when, by how many frames then (0: it does not).
     uint64_t behind_since;
     uint32_t behind_gap;
+    // On a server, a player that left: its devices, whose input of the frames before leave_frame
+    // still goes to the other peers.
+    uint32_t leave_devices;
 };
 
 // One input record of a ring frame: `words` input words of one client for one device.

@@ -192,6 +192,14 @@ int handle_load(netplay_t *netplay, netplay_connection *conn, uint32_t cmd, uint
     return 1;
 }
 
+// A desync is logged the moment it is found: once, until the host's state has repaired it.
+void report_desync(const netplay_t *netplay, const netplay_frame *frame, uint32_t hosts)
+{
+    if (!netplay->state_request_sent)
+        log_warn("[netplay] Desync at frame %u: the state's CRC is %08X here, %08X on the host.\n",
+                 frame->frame, netplay_state_crc(netplay, frame), hosts);
+}
+
 int handle_crc(netplay_t *netplay, netplay_connection *conn, uint32_t size)
 {
     // The server's states are the reference: a client's CRC would have the server ask its first
@@ -218,7 +226,10 @@ int handle_crc(netplay_t *netplay, netplay_connection *conn, uint32_t size)
             f->crc = crc;
         // A confirmed frame whose state went to newer frames cannot be checked.
         else if (f->state && netplay_state_crc(netplay, f) != crc)
+        {
+            report_desync(netplay, f, crc);
             netplay_request_state(netplay);
+        }
         break;
     }
     return 1;
@@ -437,11 +448,15 @@ void netplay_check_frame_crc(netplay_t *netplay, netplay_frame *frame)
         return;
     }
     if (!netplay->crc_seen_match)
+    {
         // This core's states never agreed: its CRCs tell nothing.
+        log_info("[netplay] The core's states differ from the host's from the first CRC on: CRC "
+                 "checks are off.\n");
         netplay->crc_checking = false;
-    else if (netplay->crc_interval < 0)
-        log_error("Netplay CRCs mismatch!\n");
-    else
+        return;
+    }
+    report_desync(netplay, frame, frame->crc);
+    if (netplay->crc_interval >= 0)
         netplay_request_state(netplay);
 }
 

@@ -957,13 +957,21 @@ bool run_threaded_job(savestates_job job, void *buffer, size_t size)
 bool run_job(savestates_job job, void *buffer, size_t size)
 {
     // A state handed over before the first frame (the second instance a frontend runs ahead
-    // with loads one at once) needs a machine to take it: the machine is started here, and runs
-    // up to the end of its first frame, as the first run would.
+    // with loads one at once) needs a machine to take it: the machine is started here, on the
+    // co-thread or on its own thread, and runs up to the end of its first frame, as the first run
+    // would.
     if (job == savestates_job_load && buffer != nullptr && size >= SAVESTATE_SIZE && game_loaded &&
-        initializing && !emu_started && !threaded_renderer && !first_context_reset &&
-        game_thread != nullptr)
+        initializing && !emu_started && !first_context_reset && game_thread != nullptr)
     {
-        co_switch(game_thread);
+        if (!threaded_renderer)
+        {
+            co_switch(game_thread);
+        }
+        else if (!emu_thread.joinable() && !emu_finished && !threaded_gl_safe_shutdown &&
+                 start_emu_thread())
+        {
+            run_threaded_frame(true);
+        }
     }
     if (initializing || !machine_running() || buffer == nullptr || size < SAVESTATE_SIZE)
     {
@@ -1266,6 +1274,27 @@ void flush_renderer_message(void)
     }
 }
 
+// A task whose microcode the core does not know reached the RSP: the RSP emulation or the renderer
+// ended it without running it. The player is told once a game run, in the log and on the screen
+// (the machine may be on its own thread: the line waits for the frontend's thread at the run's
+// end).
+std::atomic<bool> unknown_rsp_program_told{false};
+
+void unknown_rsp_program(const char *what)
+{
+    if (unknown_rsp_program_told.exchange(true))
+    {
+        return;
+    }
+    glue_log(VEXA_LOG_WARN,
+             "kolvinar: the RSP was handed %s; the core emulates the RSP at a high level and "
+             "cannot run a program's own RSP code\n",
+             what != nullptr ? what : "a task it does not know");
+    renderer_message("This core emulates the RSP at a high level and cannot run this program's "
+                     "own RSP code: its picture or sound may be missing.",
+                     600);
+}
+
 vexa_environment_t frontend_environment(void)
 {
     return environ_cb;
@@ -1299,6 +1328,7 @@ const renderer_host *kolvinar_glue_renderer_host(void)
         co_switch,
         renderer_message,
         output_top_first_answer,
+        unknown_rsp_program,
     };
     return &host;
 }
@@ -1368,6 +1398,7 @@ VEXA_API void vexa_init(void)
 {
     machine_set_host(kolvinar_glue_host());
     renderer_set_host(kolvinar_glue_renderer_host());
+    hle_set_unknown_task_report(unknown_rsp_program);
     backends_set_frontend(kolvinar_glue_backends_frontend());
     if (environ_cb != nullptr)
     {
@@ -1450,6 +1481,25 @@ VEXA_API unsigned vexa_get_region(void)
     return ROM_PARAMS.systemtype == SYSTEM_PAL ? VEXA_REGION_PAL : VEXA_REGION_NTSC;
 }
 
+// Tells the frontend which parts of the save-RAM block a save file of one of the game's save
+// memories alone fills (a save of a part's size goes there, not to the block's start).
+static void declare_save_ram_parts(void)
+{
+    if (environ_cb == nullptr)
+    {
+        return;
+    }
+    save_memory_part found[4];
+    size_t n = save_memory_raw_parts(ROM_SETTINGS.savetype, ROM_PARAMS.sram_bytes, found, 4);
+    static vexa_save_ram_part parts[4];
+    for (size_t i = 0; i < n; ++i)
+    {
+        parts[i] = {found[i].offset, found[i].size, found[i].name};
+    }
+    vexa_save_ram_parts list = {parts, static_cast<unsigned>(n)};
+    environ_cb(VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS, &list);
+}
+
 VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
 {
     if (game == nullptr || game->data == nullptr || game->size == 0)
@@ -1489,6 +1539,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
     }
 
     update_variables(true, hand_over_input_options);
+    unknown_rsp_program_told = false;
 
     // A machine still running from an earlier game is stopped and its ROM closed first.
     stop_threaded_machine();
@@ -1555,6 +1606,7 @@ VEXA_API bool vexa_load_game(const struct vexa_game_info *game)
         return false;
     }
     game_loaded = true;
+    declare_save_ram_parts();
 
     glue_log(VEXA_LOG_DEBUG, "kolvinar: [EmuThread] KV64CMD_ROM_GET_HEADER\n");
     if (CoreDoCommand(KV64CMD_ROM_GET_HEADER, sizeof(rom_header), &rom_header) != KV64ERR_SUCCESS)

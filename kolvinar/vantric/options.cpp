@@ -152,9 +152,11 @@ void remember_started_values(void)
 }
 
 // A change to an option read at start does nothing until the next start: the player is told so,
-// once for each new value.
+// once for each new value. The frontend shows one message at a time, so the options changed
+// together are told in one: each by its name while the names fit on a line, else by their count.
 void tell_of_changes_for_next_start(void)
 {
+    std::vector<const char *> changed;
     for (const vexa_core_option_definition *d = option_defs_us; d->key != nullptr; ++d)
     {
         auto start = started_with.find(d->key);
@@ -170,12 +172,35 @@ void tell_of_changes_for_next_start(void)
             continue;
         }
         told[d->key] = v;
-        char text[256];
-        std::snprintf(text, sizeof(text), "%s: the change takes effect when the game starts again",
-                      d->desc != nullptr ? d->desc : d->key);
-        vexa_message msg = {text, 180};
-        environ_cb(VEXA_ENVIRONMENT_SET_MESSAGE, &msg);
+        changed.push_back(d->desc != nullptr ? d->desc : d->key);
     }
+    if (changed.empty())
+    {
+        return;
+    }
+    constexpr size_t names_fit = 60;
+    std::string names;
+    for (const char *name : changed)
+    {
+        names += names.empty() ? "" : ", ";
+        names += name;
+    }
+    std::string text;
+    if (changed.size() == 1)
+    {
+        text = names + ": the change takes effect when the game starts again";
+    }
+    else if (names.size() <= names_fit)
+    {
+        text = names + ": the changes take effect when the game starts again";
+    }
+    else
+    {
+        text = std::to_string(changed.size()) +
+               " options: the changes take effect when the game starts again";
+    }
+    vexa_message msg = {text.c_str(), 180};
+    environ_cb(VEXA_ENVIRONMENT_SET_MESSAGE, &msg);
 }
 
 std::optional<int> cbutton_option(const char *key)

@@ -172,6 +172,15 @@ uint8_t *X11PictureSink::picture(int width, int height)
     return plain_.data();
 }
 
+// An error the server sent for the window: it is gone (destroyed, or its owner's connection was
+// dropped, as a window manager's forced close or a killed client does), so nothing will show in
+// it again.
+static bool window_gone(const xcb_generic_event_t *ev)
+{
+    const uint8_t code = ((const xcb_generic_error_t *)ev)->error_code;
+    return code == XCB_WINDOW || code == XCB_DRAWABLE;
+}
+
 bool X11PictureSink::wait_for_completion()
 {
     const int first = shm_event_ + XCB_SHM_COMPLETION;
@@ -179,6 +188,15 @@ bool X11PictureSink::wait_for_completion()
     {
         while (xcb_generic_event_t *ev = xcb_poll_for_event(conn_))
         {
+            // An error in place of the completion: the server refused the picture and sends
+            // nothing more for it, so waiting out the bound would hold the frame (and the exit,
+            // which joins the showing thread) a second for nothing.
+            if (ev->response_type == 0)
+            {
+                const bool gone = window_gone(ev);
+                std::free(ev);
+                return !gone;
+            }
             const bool done = (ev->response_type & 0x7F) == first;
             std::free(ev);
             if (done)
@@ -214,9 +232,16 @@ bool X11PictureSink::show()
         xcb_put_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, uint16_t(width_), uint16_t(n),
                       0, int16_t(y), 0, depth_, n * stride, plain_.data() + size_t(y) * stride);
     }
-    // One round trip a picture keeps the requests from piling up in the connection.
+    // One round trip a picture keeps the requests from piling up in the connection; the errors
+    // it leaves queued tell whether the window is still there.
     free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
-    return !xcb_connection_has_error(conn_);
+    bool gone = false;
+    while (xcb_generic_event_t *ev = xcb_poll_for_event(conn_))
+    {
+        gone |= ev->response_type == 0 && window_gone(ev);
+        std::free(ev);
+    }
+    return !gone && !xcb_connection_has_error(conn_);
 }
 
 } // namespace uwp_egl

@@ -31,7 +31,8 @@ public:
     // red, unused), valid until the next call; null when none could be had.
     uint8_t *picture(int width, int height);
     // Shows the picture last handed out at the window's top left corner and waits, up to a second,
-    // until the server has taken it. False once the connection is lost.
+    // until the server has taken it (or refused it). False once the connection is lost or the
+    // window is gone.
     bool show();
 
     bool shared_memory() const

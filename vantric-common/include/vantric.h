@@ -568,6 +568,11 @@ extern "C"
     (3 | VEXA_ENVIRONMENT_FRONTEND_PRIVATE) /* vexa_clear_thread_waits_cb_t * out */
 #define VEXA_ENVIRONMENT_POLL_TYPE_OVERRIDE                                                        \
     (4 | VEXA_ENVIRONMENT_FRONTEND_PRIVATE) /* const unsigned *: 0 none, else poll type + 1 */
+/* The parts of the save RAM that a save file of exactly a part's size holds on its own (as other
+ * programs keep one save memory of a game in a file of that memory's size); asked after each
+ * load of a game, before the frontend fills the save RAM from its file. */
+#define VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS                                                        \
+    (5 | VEXA_ENVIRONMENT_FRONTEND_PRIVATE) /* const struct vexa_save_ram_parts * */
 
     /* ------------------------------------------------------------------------------------------
      * Basic types and callbacks handed to the core
@@ -1038,6 +1043,21 @@ extern "C"
         unsigned num_descriptors;
     };
 
+    /* One part of the save RAM (VEXA_MEMORY_SAVE_RAM): a save file of size bytes fills it from
+     * offset, and leaves the rest of the memory as the core set it. */
+    struct vexa_save_ram_part
+    {
+        size_t offset;
+        size_t size;
+        const char *name; /* what the part holds, for messages ("SRAM") */
+    };
+
+    struct vexa_save_ram_parts
+    {
+        const struct vexa_save_ram_part *parts;
+        unsigned num_parts;
+    };
+
     struct vexa_message
     {
         const char *msg;
@@ -1193,6 +1213,8 @@ extern "C"
     typedef struct vexa_framebuffer vexa_framebuffer;
     typedef struct vexa_memory_descriptor vexa_memory_descriptor;
     typedef struct vexa_memory_map vexa_memory_map;
+    typedef struct vexa_save_ram_part vexa_save_ram_part;
+    typedef struct vexa_save_ram_parts vexa_save_ram_parts;
     typedef struct vexa_message vexa_message;
     typedef struct vexa_message_ext vexa_message_ext;
     typedef struct vexa_fastforwarding_override vexa_fastforwarding_override;

@@ -616,6 +616,63 @@ constexpr std::array<uint8_t, BITMAP_FONT_5X10_GLYPHS * 7> pack_font()
 
 constexpr std::array<uint8_t, BITMAP_FONT_5X10_GLYPHS * 7> packed = pack_font();
 
+// Small letters of Latin Extended-B whose capitals lie apart from them (the pairs that alternate
+// are cased by their ranges below), ordered by the small letter.
+constexpr uint16_t extended_b_capitals[][2] = {
+    {0x0180, 0x0243}, {0x0183, 0x0182}, {0x0185, 0x0184}, {0x0188, 0x0187}, {0x018C, 0x018B},
+    {0x0192, 0x0191}, {0x0195, 0x01F6}, {0x0199, 0x0198}, {0x019A, 0x023D}, {0x019E, 0x0220},
+    {0x01A1, 0x01A0}, {0x01A3, 0x01A2}, {0x01A5, 0x01A4}, {0x01A8, 0x01A7}, {0x01AD, 0x01AC},
+    {0x01B0, 0x01AF}, {0x01B4, 0x01B3}, {0x01B6, 0x01B5}, {0x01B9, 0x01B8}, {0x01BD, 0x01BC},
+    {0x01BF, 0x01F7}, {0x01C5, 0x01C4}, {0x01C6, 0x01C4}, {0x01C8, 0x01C7}, {0x01C9, 0x01C7},
+    {0x01CB, 0x01CA}, {0x01CC, 0x01CA}, {0x01DD, 0x018E}, {0x01F2, 0x01F1}, {0x01F3, 0x01F1},
+    {0x01F5, 0x01F4}, {0x023C, 0x023B}, {0x0242, 0x0241},
+};
+
+// Runs of capital and small letter pairs, each capital followed by its small letter: the capitals
+// on the even code points, or on the odd ones.
+struct cased_run
+{
+    uint16_t first, last;
+    bool capital_even;
+};
+constexpr cased_run cased_runs[] = {
+    {0x0100, 0x0137, true},  {0x0139, 0x0148, false}, {0x014A, 0x0177, true},
+    {0x0179, 0x017E, false}, {0x01CD, 0x01DC, false}, {0x01DE, 0x01EF, true},
+    {0x01F8, 0x021F, true},  {0x0222, 0x0233, true},  {0x0246, 0x024F, true},
+};
+
+// The Unicode capital of a small letter below U+0250, or the code point itself.
+constexpr uint32_t latin_capital(uint32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    if (c == 0x131)
+        return 'I';
+    if (c == 0x17F)
+        return 'S';
+    for (const cased_run &r : cased_runs)
+        if (c >= r.first && c <= r.last)
+            return ((c & 1u) == 0) == r.capital_even ? c : c - 1; // the small letter follows
+    for (const auto &pair : extended_b_capitals)
+        if (pair[0] == c)
+            return pair[1];
+    return c;
+}
+
+bool holds_glyph(uint32_t code)
+{
+    if (code >= BITMAP_FONT_5X10_GLYPHS)
+        return false;
+    for (unsigned i = 0; i < 7; i++)
+        if (packed[code * 7 + i])
+            return true;
+    return false;
+}
+
 } // namespace
 
 const uint8_t *bitmap_font_5x10(void)
@@ -632,4 +689,10 @@ uint32_t bitmap_font_5x10_fold(uint32_t code)
         if (f.code == code)
             return f.drawn_as;
     return code;
+}
+
+uint32_t bitmap_font_5x10_upper(uint32_t code)
+{
+    const uint32_t capital = code < BITMAP_FONT_5X10_GLYPHS ? latin_capital(code) : code;
+    return capital != code && holds_glyph(capital) ? capital : code;
 }

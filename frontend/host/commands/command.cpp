@@ -790,11 +790,11 @@ static bool command_dispatch_content(enum command_id cmd, void *data, bool *hand
         case COMMAND_CLOSE_CONTENT:
             return command_close_content(st, settings);
         case COMMAND_CLOSE_CONTENT_REQUEST:
+            // The menu closes the content at its next frame, the one it opens with or, when it is
+            // up already, the next one it runs.
+            command_state_get_ptr()->close_content_pending = true;
             if (!st->menu_alive)
-            {
-                command_state_get_ptr()->close_content_pending = true;
                 command_dispatch(COMMAND_MENU_TOGGLE, nullptr);
-            }
             return true;
         case COMMAND_QUIT:
             return frontend_quit();

@@ -600,6 +600,22 @@ uint8_t *cmd_iface_memdesc_lookup(uint32_t address, uint32_t *avail, bool for_wr
     return nullptr;
 }
 
+namespace
+{
+
+// Presses of a hotkey beyond the 255 that may wait are not done: said, never dropped unseen.
+void warn_presses_dropped(unsigned bind, unsigned count)
+{
+    const char *name = "?";
+    for (const hotkey_row &row : cmd_iface_hotkey_table)
+        if (row.bind == bind)
+            name = row.name;
+    noisy_warn(&command_warnings(), std::string("255 presses of ") + name + " wait already: " +
+                                        std::to_string(count) + " more not done.");
+}
+
+} // namespace
+
 void cmd_iface_parse_line(cmd_iface_t *iface, const char *line)
 {
     for (const hotkey_row &row : cmd_iface_hotkey_table)
@@ -609,6 +625,8 @@ void cmd_iface_parse_line(cmd_iface_t *iface, const char *line)
             // Each request is a press of its own, also when several come in one poll.
             if (iface->state[row.bind] < 255)
                 iface->state[row.bind]++;
+            else
+                warn_presses_dropped(row.bind, 1);
             return;
         }
     }
@@ -818,7 +836,10 @@ void cmd_iface_poll_all(void **handles, void (*press)(unsigned bind_id))
         for (unsigned b = 0; b < CMD_IFACE_BINDS; b++)
         {
             // At most 255 presses of one hotkey wait.
-            const unsigned asked = std::min(255u, (unsigned)iface->again[b] + iface->state[b]);
+            const unsigned total = (unsigned)iface->again[b] + iface->state[b];
+            if (total > 255u)
+                warn_presses_dropped(b, total - 255u);
+            const unsigned asked = std::min(255u, total);
             if (asked && wait)
             {
                 iface->pressed[b] = 0;

@@ -140,7 +140,7 @@ void core_options_global_path(char *out, size_t size)
         std::string dir = st->path_config;
         size_t sep = dir.find_last_of("/\\");
         dir = sep == std::string::npos ? std::string() : dir.substr(0, sep + 1);
-        std::snprintf(out, size, "%squorvane-core-options.cfg", dir.c_str());
+        std::snprintf(out, size, "%s" CONFIG_CORE_OPTIONS_FILE, dir.c_str());
     }
 }
 

@@ -30,6 +30,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/host_sys.h"
+#include "host/services/leftovers.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/services/perf_counters.h"
@@ -267,6 +268,10 @@ bool frontend_init(int argc, char *argv[])
                       "continue.\n");
             frontend_fatal("validate_cpu_features()");
         }
+
+        // What killed runs left (copies of the core, files under temporary names) goes before
+        // this run makes its own.
+        leftovers_remove_stale(st->path_config);
 
         frontend_task_queue_init();
 

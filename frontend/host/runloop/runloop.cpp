@@ -188,9 +188,11 @@ int frontend_iterate(void)
     int64_t now = host_time_usec();
     bool core_paused = st->paused || (settings->bools.menu_pause_vantric && st->menu_alive);
 
-    // A state load asked for during the last frame is in place before this one runs: the queue
-    // reads a state in steps, one each frame when it runs on the main thread, and a large state
-    // would otherwise reach the core only frames later.
+    // States that waited for another task go to the queue as it frees. A state load asked for
+    // during the last frame is in place before this one runs: the queue reads a state in steps,
+    // one each frame when it runs on the main thread, and a large state would otherwise reach the
+    // core only frames later.
+    task_save_state_waiting_run();
     task_load_state_wait();
 
     // A driver that lost its device answered its frame false; the restarted one presents again.

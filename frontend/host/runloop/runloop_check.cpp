@@ -695,31 +695,31 @@ static void check_fast_forward(frontend_state_t *st, settings_t *settings, const
         osd_msg_push(msg_text_get(MSG_ID_WIDGET_FAST_FORWARD), 1, 1, false, nullptr, 0, 0);
 }
 
-// State slots, save and load.
+// One step of the state slot, shown.
+static void step_state_slot(settings_t *settings, int step)
+{
+    if (step > 0 || settings->ints.state_slot > 0)
+    {
+        settings->ints.state_slot += step;
+        settings->modified = true;
+    }
+    char msg[128];
+    std::snprintf(msg, sizeof(msg), "%s: %d", msg_text_get(MSG_ID_STATE_SLOT),
+                  settings->ints.state_slot);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    log_info("%s\n", msg);
+}
+
+// State slots, save and load. Keys pressed in one check each act, in turn (a step up and one
+// down pressed together come back to the slot).
 static void check_state_slots(settings_t *settings, const input_bits_t *bits)
 {
-    {
-        bool plus = pressed_once(bits, BIND_STATE_SLOT_PLUS, SLOT_STATE_SLOT_PLUS);
-        bool minus = pressed_once(bits, BIND_STATE_SLOT_MINUS, SLOT_STATE_SLOT_MINUS);
-        if (plus)
-        {
-            settings->ints.state_slot++;
-            settings->modified = true;
-        }
-        else if (minus && settings->ints.state_slot > 0)
-        {
-            settings->ints.state_slot--;
-            settings->modified = true;
-        }
-        if (plus || minus)
-        {
-            char msg[128];
-            std::snprintf(msg, sizeof(msg), "%s: %d", msg_text_get(MSG_ID_STATE_SLOT),
-                          settings->ints.state_slot);
-            osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
-            log_info("%s\n", msg);
-        }
-    }
+    bool plus = pressed_once(bits, BIND_STATE_SLOT_PLUS, SLOT_STATE_SLOT_PLUS);
+    bool minus = pressed_once(bits, BIND_STATE_SLOT_MINUS, SLOT_STATE_SLOT_MINUS);
+    if (plus)
+        step_state_slot(settings, 1);
+    if (minus)
+        step_state_slot(settings, -1);
     if (pressed_once(bits, BIND_SAVE_STATE, SLOT_SAVE_STATE))
         command_dispatch(COMMAND_SAVE_STATE, nullptr);
     if (pressed_once(bits, BIND_LOAD_STATE, SLOT_LOAD_STATE))
@@ -759,7 +759,7 @@ static void check_rewind_and_slowmotion(frontend_state_t *st, settings_t *settin
     }
 }
 
-// Movie recording, shaders, disks, reset and cheats.
+// Movie recording, shaders, disks, reset and cheats; keys pressed in one check each act.
 static void check_misc_commands(const input_bits_t *bits)
 {
     if (pressed_once(bits, BIND_BSV_RECORD_TOGGLE, SLOT_BSV_RECORD))
@@ -774,9 +774,9 @@ static void check_misc_commands(const input_bits_t *bits)
         bool prev = pressed_once(bits, BIND_DISK_PREV, SLOT_DISK_PREV);
         if (eject)
             command_dispatch(COMMAND_DISK_EJECT_TOGGLE, nullptr);
-        else if (next)
+        if (next)
             command_dispatch(COMMAND_DISK_NEXT, nullptr);
-        else if (prev)
+        if (prev)
             command_dispatch(COMMAND_DISK_PREV, nullptr);
     }
     if (pressed_once(bits, BIND_RESET, SLOT_RESET))
@@ -787,9 +787,9 @@ static void check_misc_commands(const input_bits_t *bits)
         bool toggle = pressed_once(bits, BIND_CHEAT_TOGGLE, SLOT_CHEAT_TOGGLE);
         if (plus)
             command_dispatch(COMMAND_CHEAT_INDEX_PLUS, nullptr);
-        else if (minus)
+        if (minus)
             command_dispatch(COMMAND_CHEAT_INDEX_MINUS, nullptr);
-        else if (toggle)
+        if (toggle)
             command_dispatch(COMMAND_CHEAT_TOGGLE, nullptr);
     }
 }

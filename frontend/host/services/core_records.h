@@ -11,6 +11,15 @@ struct core_memory_map_copy
     unsigned num_descriptors;
 };
 
+// A part of the core's save RAM that a save file of exactly its size holds on its own
+// (VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS).
+struct core_save_ram_part
+{
+    size_t offset;
+    size_t size;
+    char name[32];
+};
+
 // What the frontend keeps about the loaded core.
 struct core_system_t
 {
@@ -28,6 +37,9 @@ struct core_system_t
     char valid_extensions[255];
     bool supports_no_game;
     bool supports_vfs;
+    // The parts of the save RAM the core named for the game it loaded last.
+    core_save_ram_part save_ram_parts[8];
+    unsigned num_save_ram_parts;
 };
 
 // The core's requests kept beside the system record.

@@ -179,6 +179,29 @@ static char mm_size_digit(uint64_t bits)
     }
 }
 
+// The parts of the save RAM that a save file of one of their sizes fills (the first eight; the
+// load of a save file takes only a part that lies inside the save RAM).
+static bool env_set_save_ram_parts(const vexa_save_ram_parts *list)
+{
+    core_system_t *sys = core_system_get();
+    sys->num_save_ram_parts = 0;
+    if (!list || (!list->parts && list->num_parts))
+        return false;
+    for (unsigned i = 0; i < list->num_parts && sys->num_save_ram_parts < 8; i++)
+    {
+        const vexa_save_ram_part *p = &list->parts[i];
+        if (p->size == 0)
+            continue;
+        core_save_ram_part *out = &sys->save_ram_parts[sys->num_save_ram_parts++];
+        out->offset = p->offset;
+        out->size = p->size;
+        std::snprintf(out->name, sizeof(out->name), "%s", p->name ? p->name : "save memory");
+        log_info("[Environ]: SET_SAVE_RAM_PARTS: %s, %zu bytes at %zu.\n", out->name, out->size,
+                 out->offset);
+    }
+    return true;
+}
+
 static bool env_set_memory_maps(const vexa_memory_map *map)
 {
     core_system_t *sys = core_system_get();
@@ -883,6 +906,8 @@ static bool env_core_traits(unsigned cmd, void *data, bool *handled)
             return env_set_subsystem_info((const vexa_subsystem_info *)data);
         case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
             return env_set_memory_maps((const vexa_memory_map *)data);
+        case VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS:
+            return env_set_save_ram_parts((const vexa_save_ram_parts *)data);
         default:
             break;
     }
@@ -1276,6 +1301,7 @@ bool core_environment_query_callback(unsigned cmd, void *data)
         case VEXA_ENVIRONMENT_SET_SUBSYSTEM_INFO:
         case VEXA_ENVIRONMENT_SET_CONTROLLER_INFO:
         case VEXA_ENVIRONMENT_SET_MEMORY_MAPS:
+        case VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS:
         case VEXA_ENVIRONMENT_SET_MESSAGE:
         case VEXA_ENVIRONMENT_SET_MESSAGE_EXT:
             return true;

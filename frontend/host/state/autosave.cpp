@@ -41,10 +41,15 @@ static std::vector<autosave_worker *> &autosave_workers(void)
 }
 static std::atomic<unsigned long> autosave_writes;
 static std::atomic<unsigned long> autosave_failures;
+static std::atomic<unsigned long> autosave_passes;
 
 // Copies the memory under the frame lock and writes it when it differs from what was written.
 static void autosave_save_if_changed(autosave_worker *w)
 {
+    // A file held from being written over fails every write until the game is loaded again: it
+    // was said once, and it is not tried (nor its failure logged) at every interval.
+    if (content_save_file_held(w->path.c_str()))
+        return;
     std::vector<uint8_t> now(w->size);
     mutex_lock(w->lock);
     std::memcpy(now.data(), w->memory, w->size);
@@ -76,6 +81,7 @@ static void autosave_thread(void *data)
             break;
         mutex_unlock(w->cond_lock);
         autosave_save_if_changed(w);
+        autosave_passes++;
         mutex_lock(w->cond_lock);
     }
     mutex_unlock(w->cond_lock);
@@ -185,4 +191,9 @@ unsigned long autosave_write_count(void)
 unsigned long autosave_failure_count(void)
 {
     return autosave_failures.load();
+}
+
+unsigned long autosave_pass_count(void)
+{
+    return autosave_passes.load();
 }

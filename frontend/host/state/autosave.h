@@ -21,5 +21,7 @@ bool command_autosave_init(void);
 // and tests).
 unsigned long autosave_write_count(void);
 unsigned long autosave_failure_count(void);
+// Number of intervals the workers have ended (each looked at its memory once).
+unsigned long autosave_pass_count(void);
 
 #endif

@@ -26,6 +26,7 @@
 #include "host/services/host_log.h"
 #include "host/services/host_msg.h"
 #include "host/services/host_sys.h"
+#include "host/services/leftovers.h"
 #include "host/services/osd_msg.h"
 #include "host/services/paths.h"
 #include "host/state/task_save.h"
@@ -223,11 +224,6 @@ void runahead_secondary_set_port_device(unsigned port, unsigned device)
         ra_second.vexa_set_controller_port_device(port, device);
 }
 
-const char *runahead_secondary_path(void)
-{
-    return ra_second_path().c_str();
-}
-
 void runahead_run_counts(unsigned long *first, unsigned long *second)
 {
     if (first)
@@ -386,12 +382,15 @@ static void runahead_deinit_hook(void)
         orig();
 }
 
+// Run-ahead is off for this game: nothing of it stays, the second instance included (the hooks
+// that would end it with the first instance go here).
 static void ra_switch_off(void)
 {
     ra.runahead_usable = false;
     ra_state_list_free();
     ra_remove_hooks();
     ra.state_buffer_size = 0;
+    ra_secondary_stop();
 }
 
 static bool runahead_setup(void)
@@ -479,17 +478,13 @@ static void runahead_run_replayed_input(void)
 }
 
 // A private folder for the copy of the core: made with mkdtemp (mode 0700) so that no other user
-// can place or swap the library that is loaded from it.
+// can place or swap the library that is loaded from it. Its name carries this run's process id,
+// so that a later start removes it when this run was killed.
 static bool ra_make_private_dir(const char *base, std::string &out)
 {
-    if (!base || !*base)
+    if (!base || !*base || !host_path_mkdir_private(base))
         return false;
-    std::string tmpl(base);
-    if (tmpl.back() != '/')
-        tmpl += '/';
-    if (!host_path_mkdir_private(tmpl.c_str()))
-        return false;
-    tmpl += "quorvane_temp.XXXXXX";
+    std::string tmpl = leftovers_core_copy_template(base);
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data()))
@@ -563,7 +558,12 @@ static bool ra_copy_and_bind(void)
         ra_second_dir() = dir;
         ra_second_path() = path;
         if (init_vantric_symbols(st, CORE_TYPE_LIBRARY, &ra_second, path.c_str(), &ra_second_lib))
+        {
+            // The loaded library stays mapped without its file: the copy goes at once, so that
+            // no way out of the program (a crash or a kill included) leaves it behind.
+            ra_remove_copy();
             return true;
+        }
         log_warn("[Run-Ahead]: Could not load the core copy \"%s\".\n", path.c_str());
         ra_remove_copy();
     }
@@ -762,9 +762,12 @@ static void ra_plain_frame(void)
     ra.input_refresh_forced = true;
 }
 
+// What run-ahead gave up goes on screen and into the log.
 static void ra_message(unsigned id, const char *text, unsigned frames)
 {
-    osd_msg_push(host_msg(id, text), 0, frames, true, nullptr, 0, 0);
+    const char *msg = host_msg(id, text);
+    log_warn("[Run-Ahead]: %s\n", msg);
+    osd_msg_push(msg, 0, frames, true, nullptr, 0, 0);
 }
 
 void runahead_frame(unsigned frames, bool hide_warnings, bool use_secondary)

@@ -22,8 +22,6 @@ bool runahead_secondary_exists(void);
 void runahead_set_content_query(bool (*content_inited)(void));
 // Hands a port's device to the second instance while it is loaded.
 void runahead_secondary_set_port_device(unsigned port, unsigned device);
-// Where the copy of the core for the second instance lives (empty when none).
-const char *runahead_secondary_path(void);
 // Number of vexa_run calls of each instance since the last reset of the counters (for diagnostics).
 void runahead_run_counts(unsigned long *first, unsigned long *second);
 

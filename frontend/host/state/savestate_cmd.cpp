@@ -138,6 +138,17 @@ static void savestate_written(const char *path, bool autosave)
                                settings->bools.show_hidden_files);
 }
 
+// A save or load the task queue did not take: on screen and in the log, with the reason.
+static bool state_refused(uint32_t what, const char *path)
+{
+    char msg[16384 + 256];
+    std::snprintf(msg, sizeof(msg), "%s \"%s\": %s.", msg_text_get(what), path,
+                  task_save_state_refusal());
+    log_error("[State]: %s\n", msg);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    return false;
+}
+
 bool command_state_slot(enum state_slot_action action)
 {
     video_driver_state_t *vst = video_state_get_ptr();
@@ -156,16 +167,9 @@ bool command_state_slot(enum state_slot_action action)
     {
         case STATE_SLOT_LOAD:
             // The state is read by a task and applied by its completion, which tells netplay.
+            // A load asked for while another state task still runs waits for its turn.
             if (!content_load_state(path, false))
-            {
-                // Refused while another blocking task (a save, a screenshot) still runs.
-                char msg[sizeof(path) + 64];
-                std::snprintf(msg, sizeof(msg), "%s \"%s\".",
-                              msg_text_get(MSG_ID_FAILED_TO_LOAD_STATE), path);
-                log_error("[State]: %s\n", msg);
-                osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
-                return false;
-            }
+                return state_refused(MSG_ID_FAILED_TO_LOAD_STATE, path);
             if (settings->bools.frame_time_counter_reset_after_load_state)
                 vst->frame_time_count = 0;
             return true;
@@ -194,10 +198,7 @@ bool command_state_slot(enum state_slot_action action)
             else
                 written = task_push_save_state(path, data, size, false);
             if (!written)
-            {
-                state_message(msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE));
-                return false;
-            }
+                return state_refused(MSG_ID_FAILED_TO_SAVE_STATE_TO, path);
             // Older slots are pruned once the new state is on disk (savestate_written).
             if (settings->bools.frame_time_counter_reset_after_save_state)
                 vst->frame_time_count = 0;

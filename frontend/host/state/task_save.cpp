@@ -8,10 +8,12 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <compat/strl.h>
 #include <features/features_cpu.h>
@@ -29,6 +31,7 @@
 #include "content_aids/cheat_manager.h"
 #include "gfx/video_driver.h"
 #include "host/core/core_impl.h"
+#include "host/services/core_records.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "host/services/osd_msg.h"
@@ -117,39 +120,71 @@ bool state_container_write(uint8_t *p, const state_container_sizes *s)
     return true;
 }
 
-// Walks the blocks; every block header and its data must lie inside the buffer.
-bool state_container_read_blocks(const uint8_t *p, size_t size)
+// One block of a state container: its tag and data (inside the buffer).
+struct state_block
 {
-    frontend_state_t *st = frontend_state_get_ptr();
-    bool mem_loaded = false;
-    bool progress_restored = false;
+    const uint8_t *tag;
+    const uint8_t *data;
+    size_t len;
+};
+
+// Walks the blocks up to the end block (or the buffer's end), calling visit on each; false when a
+// block header or its data does not lie inside the buffer.
+template <typename Visit>
+bool state_container_walk(const uint8_t *p, size_t size, Visit visit)
+{
     size_t pos = 8;
     while (pos < size)
     {
         if (size - pos < 8)
             return false;
-        const uint8_t *tag = p + pos;
-        size_t len = get_u32(p + pos + 4);
-        if (len > size - pos - 8)
+        state_block b{p + pos, p + pos + 8, get_u32(p + pos + 4)};
+        if (b.len > size - pos - 8)
             return false;
-        const uint8_t *data = p + pos + 8;
-        if (std::memcmp(tag, "MEM ", 4) == 0)
-        {
-            if (!st->core.vexa_unserialize(data, len))
-                return false;
-            state_netplay_loaded(data, len);
-            mem_loaded = true;
-        }
-        else if (std::memcmp(tag, "ACHV", 4) == 0)
-            progress_restored = state_achievements_deserialize(data, len);
-        else if (std::memcmp(tag, "END ", 4) == 0)
-            break;
-        // Unknown blocks are skipped.
-        size_t next = pos + 8 + align8(len);
+        if (std::memcmp(b.tag, "END ", 4) == 0)
+            return true;
+        visit(b);
+        size_t next = pos + 8 + align8(b.len);
         if (next <= pos)
             return false;
         pos = next;
     }
+    return true;
+}
+
+// Every block is checked before any is applied: a bad block after a whole state fails the load
+// with the core's state as it was. The core's state is applied first and the achievements'
+// progress only once the core took it, wherever the file puts the blocks. Unknown blocks are
+// skipped.
+bool state_container_read_blocks(const uint8_t *p, size_t size)
+{
+    frontend_state_t *st = frontend_state_get_ptr();
+    bool has_mem = false;
+    if (!state_container_walk(p, size,
+                              [&](const state_block &b)
+                              { has_mem = has_mem || std::memcmp(b.tag, "MEM ", 4) == 0; }) ||
+        !has_mem)
+        return false;
+    bool mem_loaded = true;
+    state_container_walk(p, size,
+                         [&](const state_block &b)
+                         {
+                             // Nothing more is applied after a state the core refused.
+                             if (!mem_loaded || std::memcmp(b.tag, "MEM ", 4) != 0)
+                                 return;
+                             mem_loaded = st->core.vexa_unserialize(b.data, b.len);
+                             if (mem_loaded)
+                                 state_netplay_loaded(b.data, b.len);
+                         });
+    bool progress_restored = false;
+    if (mem_loaded)
+        state_container_walk(p, size,
+                             [&](const state_block &b)
+                             {
+                                 if (std::memcmp(b.tag, "ACHV", 4) == 0)
+                                     progress_restored =
+                                         state_achievements_deserialize(b.data, b.len);
+                             });
     // Achievements start over when the state carried no progress they could take.
     if (mem_loaded && !progress_restored)
         state_achievements_reset();
@@ -276,6 +311,17 @@ unsigned autosaves_failed;
 // State loads queued whose task has not ended yet: its cleanup, after the completion or when the
 // task is dropped, counts it out.
 std::atomic<unsigned> loads_pending{0};
+
+// Saves and loads asked for while another blocking task (a state's, a screenshot's) held the task
+// queue, oldest first: each waits for its turn and goes to the queue once it is free
+// (task_save_state_waiting_run), so that states asked for in a row are all done, in order. A save
+// waits with the state taken when it was asked for. Main thread only.
+#define STATE_TASKS_WAITING_MAX 32u
+queued_task *waiting_tasks[STATE_TASKS_WAITING_MAX];
+size_t waiting_head;
+size_t waiting_count;
+// Why the last push was refused (empty when it was taken or queued to wait).
+char refusal[160];
 
 void undo_buffer_free(undo_buffer *b)
 {
@@ -726,10 +772,10 @@ void task_load_and_save_state_cb(queued_task *task, void *task_data, void *, con
     }
     if (!task_push_save_state(path, data, size, autosave))
     {
-        // Another blocking task holds the queue: say so instead of dropping the state unseen.
-        char msg[PATH_MAX_LENGTH + 64];
-        std::snprintf(msg, sizeof(msg), "%s %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO),
-                      path);
+        // The state could not even wait for the queue: say so instead of dropping it unseen.
+        char msg[PATH_MAX_LENGTH + 256];
+        std::snprintf(msg, sizeof(msg), "%s %s: %s", msg_text_get(MSG_ID_FAILED_TO_SAVE_STATE_TO),
+                      path, task_save_state_refusal());
         log_error("[State]: %s\n", msg);
         osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
     }
@@ -801,17 +847,56 @@ void save_task_cleanup(queued_task *task)
     }
 }
 
-bool push_task(save_task_state *state, task_handler_t handler, task_callback_t cb,
-               uint32_t title_id, bool mute)
+// Hands a waiting task to the queue; false when the queue still refuses it. A load counts as
+// pending from then on.
+bool push_waiting(queued_task *task)
 {
+    const bool load = task->callback == content_load_state_cb;
+    if (load)
+        loads_pending++;
+    if (task_queue_push(task))
+        return true;
+    if (load)
+        loads_pending--;
+    return false;
+}
+
+// A task that never reached the queue goes with what it holds.
+void drop_task(queued_task *task)
+{
+    if (task->cleanup)
+        task->cleanup(task);
+    std::free(task->title);
+    std::free(task);
+}
+
+// Refuses a state task (freeing what it holds) and keeps the reason for the caller's message.
+bool refuse(save_task_state *state, const char *why)
+{
+    std::snprintf(refusal, sizeof(refusal), "%s", why);
+    log_error("[State]: \"%s\" refused: %s.\n", state->path, why);
+    std::free(state->data);
+    std::free(state->undo_data);
+    std::free(state);
+    return false;
+}
+
+// Queues a state task. A task that may wait, and finds the queue held by another blocking task
+// (or others already waiting), waits its turn.
+bool push_task(save_task_state *state, task_handler_t handler, task_callback_t cb,
+               uint32_t title_id, bool mute, bool may_wait = false)
+{
+    refusal[0] = '\0';
+    if (may_wait && waiting_count >= STATE_TASKS_WAITING_MAX)
+    {
+        char why[96];
+        std::snprintf(why, sizeof(why), "%u state saves and loads already wait for their turn",
+                      STATE_TASKS_WAITING_MAX);
+        return refuse(state, why);
+    }
     queued_task *task = task_init();
     if (!task)
-    {
-        std::free(state->data);
-        std::free(state->undo_data);
-        std::free(state);
-        return false;
-    }
+        return refuse(state, "no memory for the task");
     task->type = TASK_TYPE_BLOCKING;
     task->state = state;
     task->handler = handler;
@@ -820,14 +905,21 @@ bool push_task(save_task_state *state, task_handler_t handler, task_callback_t c
     task->mute = mute;
     task->progress = 0;
     task->title = strdup(msg_text_get(title_id));
-    if (!task_queue_push(task))
+    // Behind the tasks that wait already, so that they keep their order.
+    if (may_wait && (waiting_count > 0 || !task_queue_push(task)))
     {
-        std::free(state->data);
-        std::free(state->undo_data);
-        std::free(state);
+        waiting_tasks[(waiting_head + waiting_count) % STATE_TASKS_WAITING_MAX] = task;
+        waiting_count++;
+        log_info("[State]: \"%s\" waits for the task before it (%u waiting).\n", state->path,
+                 (unsigned)waiting_count);
+        return true;
+    }
+    if (!may_wait && !task_queue_push(task))
+    {
+        task->state = nullptr;
         std::free(task->title);
         std::free(task);
-        return false;
+        return refuse(state, "another task that holds the queue still runs");
     }
     return true;
 }
@@ -866,7 +958,8 @@ bool task_push_save_state(const char *path, void *data, size_t size, bool autosa
     state->autosave = autosave;
     state->mute = autosave;
     state->thumbnail_enable = host_settings()->bools.savestate_thumbnail_enable;
-    if (!push_task(state, task_save_state_handler, save_state_cb, MSG_ID_SAVING_STATE, autosave))
+    if (!push_task(state, task_save_state_handler, save_state_cb, MSG_ID_SAVING_STATE, autosave,
+                   !autosave))
         return false;
     if (autosave)
         autosaves_pending++;
@@ -887,7 +980,7 @@ bool task_push_load_and_save_state(const char *path, void *data, size_t size, bo
     state->undo_data = (uint8_t *)data;
     state->undo_size = size;
     return push_task(state, task_load_state_handler, task_load_and_save_state_cb,
-                     MSG_ID_LOADING_STATE, true);
+                     MSG_ID_LOADING_STATE, true, !autosave);
 }
 
 bool task_push_undo_save_state(const char *path, void *data, size_t size)
@@ -902,7 +995,7 @@ bool task_push_undo_save_state(const char *path, void *data, size_t size)
     state->size = (int64_t)size;
     state->undo_save = true;
     return push_task(state, task_save_state_handler, task_undo_save_state_cb,
-                     MSG_ID_UNDOING_SAVE_STATE, false);
+                     MSG_ID_UNDOING_SAVE_STATE, false, true);
 }
 
 bool content_load_state(const char *path, bool autoload)
@@ -912,12 +1005,29 @@ bool content_load_state(const char *path, bool autoload)
         return false;
     state->autoload = autoload;
     // Counted before the push: on the threaded queue the task may end before the push returns.
+    // A load that waits for its turn is counted once it goes to the queue.
     loads_pending++;
-    if (push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE,
-                  false))
-        return true;
-    loads_pending--;
-    return false;
+    const size_t waiting_before = waiting_count;
+    bool ok = push_task(state, task_load_state_handler, content_load_state_cb, MSG_ID_LOADING_STATE,
+                        false, true);
+    if (!ok || waiting_count != waiting_before)
+        loads_pending--;
+    return ok;
+}
+
+void task_save_state_waiting_run(void)
+{
+    while (waiting_count > 0 && push_waiting(waiting_tasks[waiting_head]))
+    {
+        waiting_tasks[waiting_head] = nullptr;
+        waiting_head = (waiting_head + 1) % STATE_TASKS_WAITING_MAX;
+        waiting_count--;
+    }
+}
+
+const char *task_save_state_refusal(void)
+{
+    return refusal[0] ? refusal : "the task could not be made";
 }
 
 bool task_load_state_wait(void)
@@ -1009,17 +1119,32 @@ bool content_reset_savestate_backups(void)
 
 bool task_save_state_in_progress(void)
 {
-    return task_queue_find(save_state_finder, nullptr);
+    return waiting_count > 0 || task_queue_find(save_state_finder, nullptr);
 }
 
 bool task_save_state_wait(void)
 {
     // Also when none is seen running: the worker may have finished the read that comes before a
     // save over an existing file, and only its completion pushes the write.
+    // The saves that wait for their turn go to the queue as it frees, each one waited for.
     int64_t give_up = cpu_features_get_time_usec() + (int64_t)SAVE_STATE_WAIT_SECONDS * 1000000;
-    task_queue_wait(save_state_waiting, &give_up);
+    do
+    {
+        task_save_state_waiting_run();
+        task_queue_wait(save_state_waiting, &give_up);
+    } while (waiting_count > 0 && cpu_features_get_time_usec() < give_up);
     if (!task_save_state_in_progress())
         return true;
+    // What still waits for its turn is not done: its file keeps what it held.
+    for (; waiting_count > 0; waiting_count--)
+    {
+        queued_task *task = waiting_tasks[waiting_head];
+        waiting_tasks[waiting_head] = nullptr;
+        waiting_head = (waiting_head + 1) % STATE_TASKS_WAITING_MAX;
+        log_error("[State]: A state waiting for its turn was dropped: %s.\n",
+                  task->title ? task->title : "");
+        drop_task(task);
+    }
     log_error("[State]: Gave up waiting %u seconds for a save state still being written: unless it "
               "ends, its file "
               "keeps what it held before.\n",
@@ -1110,6 +1235,38 @@ static std::map<std::string, save_file_seen> &save_files_seen(void)
     static std::map<std::string, save_file_seen> value;
     return value;
 }
+
+// A save file loaded as the save of one part of the core's save RAM alone (a file of that part's
+// size, as other programs keep one save memory): the part, and the whole memory as the load left
+// it. While the game changes that part only, the file is written back in its own form, the part
+// alone, so that the player's other programs still read it.
+struct save_ram_shape
+{
+    size_t offset = 0;
+    size_t size = 0;
+    std::string name;
+    std::vector<uint8_t> loaded;
+};
+
+// Under save_files_seen_lock, as the writes that read them.
+static std::map<std::string, save_ram_shape> &save_ram_shapes(void)
+{
+    static std::map<std::string, save_ram_shape> value;
+    return value;
+}
+
+// Save files that could not be kept aside before the save RAM written back would replace them
+// (no name beside them could be made, or neither a link nor a copy could be written there): none
+// is written over until its path is loaded again. Its saves fail as those of a file that cannot
+// be written do, so the save at close leaves the memory in a recovery file. Under
+// save_files_seen_lock.
+static std::set<std::string> &save_files_held(void)
+{
+    static std::set<std::string> value;
+    return value;
+}
+
+static bool save_ram_file_keep_copy(const char *path);
 
 // The file at path now (through a link to its target).
 static save_file_seen save_file_look(const char *path)
@@ -1204,13 +1361,56 @@ static bool content_write_file_locked(const char *path, const void *data, size_t
     return ok;
 }
 
+// Writes the save RAM of a file that was loaded as the save of one part: that part alone, while
+// the rest of the memory is as the load left it. Once the game has written beyond the part (a
+// controller pak beside its SRAM), only the whole memory holds all of the save: the file in its
+// own form is kept aside, and from then on the whole memory is written.
+static bool content_write_shaped_locked(const char *path, const uint8_t *data, size_t size,
+                                        bool compress)
+{
+    auto found = save_ram_shapes().find(path);
+    if (found == save_ram_shapes().end() || found->second.loaded.size() != size)
+        return content_write_file_locked(path, data, size, compress);
+    const save_ram_shape &shape = found->second;
+    const size_t end = shape.offset + shape.size;
+    if (std::memcmp(data, shape.loaded.data(), shape.offset) == 0 &&
+        std::memcmp(data + end, shape.loaded.data() + end, size - end) == 0)
+        return content_write_file_locked(path, data + shape.offset, shape.size, compress);
+    char msg[PATH_MAX_LENGTH + 256];
+    std::snprintf(msg, sizeof(msg),
+                  "The game wrote to save memory beside the %s of \"%s\": the whole save RAM is "
+                  "written to it from now on.",
+                  shape.name.c_str(), path);
+    log_warn("[SRAM]: %s\n", msg);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    bool kept = save_ram_file_keep_copy(path);
+    save_ram_shapes().erase(found);
+    if (!kept)
+    {
+        save_files_held().insert(path);
+        return false;
+    }
+    return content_write_file_locked(path, data, size, compress);
+}
+
+bool content_save_file_held(const char *path)
+{
+    if (string_is_empty(path))
+        return false;
+    std::lock_guard<std::mutex> hold(save_files_seen_lock());
+    return save_files_held().count(path) != 0;
+}
+
 bool content_write_file(const char *path, const void *data, size_t size, bool compress)
 {
     if (string_is_empty(path))
         return false;
     // The exit save and the periodic one may meet: one check and write at a time.
     std::lock_guard<std::mutex> hold(save_files_seen_lock());
-    bool ok = content_write_file_locked(path, data, size, compress);
+    // Said once, when the file was held.
+    if (save_files_held().count(path))
+        return false;
+    bool ok = content_write_shaped_locked(path, (const uint8_t *)data, size, compress);
     // What is there now is this program's own (or, after a failure, what it has seen).
     save_files_seen()[path] = save_file_look(path);
     return ok;
@@ -1242,30 +1442,53 @@ static void save_ram_file_put_aside(const char *path)
 
 // Keeps a copy of a save file under a name of its own (a hard link where the file system has
 // them: the write that replaces the file later gives it a new inode, and the link keeps the old
-// bytes; else a copy).
-static void save_ram_file_keep_copy(const char *path)
+// bytes; else a copy). False, said in the log and on screen, when no copy could be kept: the
+// caller then holds the file from being written over.
+static bool save_ram_file_keep_copy(const char *path)
 {
     char target[PATH_MAX_LENGTH];
     char aside[PATH_MAX_LENGTH + 96];
-    if (filestream_replace_target(path, target, sizeof(target), nullptr) != FILESTREAM_OK ||
-        !filestream_aside_path(target, aside, sizeof(aside)))
-    {
-        log_error("[SRAM]: \"%s\" could not be kept aside; it is not written over.\n", path);
-        return;
-    }
-    bool kept = ::link(target, aside) == 0;
-    if (!kept)
+    bool kept = filestream_replace_target(path, target, sizeof(target), nullptr) == FILESTREAM_OK &&
+                filestream_aside_path(target, aside, sizeof(aside));
+    if (kept && ::link(target, aside) != 0)
     {
         void *buf = nullptr;
         int64_t len = 0;
-        if (filestream_read_file(target, &buf, &len))
-            kept = filestream_write_file(aside, buf, len);
+        kept = filestream_read_file(target, &buf, &len) && filestream_write_file(aside, buf, len);
         std::free(buf);
     }
     if (kept)
+    {
         log_warn("[SRAM]: The whole save file \"%s\" was kept as \"%s\".\n", path, aside);
-    else
-        log_error("[SRAM]: \"%s\" could not be kept aside.\n", path);
+        return true;
+    }
+    char msg[PATH_MAX_LENGTH + 96];
+    std::snprintf(msg, sizeof(msg), "\"%s\" could not be kept aside; it is not written over.",
+                  path);
+    log_error("[SRAM]: %s\n", msg);
+    osd_msg_push(msg, 2, 180, true, nullptr, 0, 0);
+    return false;
+}
+
+// Holds a save file whose copy could not be kept from being written over.
+static void save_ram_file_hold(const char *path)
+{
+    std::lock_guard<std::mutex> hold(save_files_seen_lock());
+    save_files_held().insert(path);
+}
+
+// The part of the save RAM (of the core's size) that a save file of size bytes is the save of, or
+// null.
+static const core_save_ram_part *save_ram_part_of_size(uint64_t size, size_t memory)
+{
+    const core_system_t *sys = core_system_get();
+    for (unsigned i = 0; i < sys->num_save_ram_parts && i < 8; i++)
+    {
+        const core_save_ram_part *p = &sys->save_ram_parts[i];
+        if (p->size == size && p->offset <= memory && p->size <= memory - p->offset)
+            return p;
+    }
+    return nullptr;
 }
 
 bool content_load_ram_file(size_t index)
@@ -1278,6 +1501,11 @@ bool content_load_ram_file(size_t index)
         return false;
     // What is on disk now is what the game's save RAM will replace at the next write.
     content_save_file_note(entry->path);
+    {
+        std::lock_guard<std::mutex> hold(save_files_seen_lock());
+        save_ram_shapes().erase(entry->path);
+        save_files_held().erase(entry->path);
+    }
     int32_t on_disk = 0;
     int flags = vfs_uwp_stat(entry->path, &on_disk);
     // Nothing to load: no file, a folder, or an empty file (or one that is no file, as a FIFO).
@@ -1297,6 +1525,42 @@ bool content_load_ram_file(size_t index)
         save_ram_file_put_aside(entry->path);
         return false;
     }
+    // A save of one of the core's save memories alone (of its size, as other programs keep it)
+    // goes into that memory's part of the save RAM, and is written back in its own form.
+    const core_save_ram_part *part =
+        (uint64_t)size < mem.size && entry->type == VEXA_MEMORY_SAVE_RAM
+            ? save_ram_part_of_size((uint64_t)size, mem.size)
+            : nullptr;
+    if (part)
+    {
+        std::memcpy((uint8_t *)mem.data + part->offset, buf, want);
+        std::free(buf);
+        save_ram_shape shape;
+        shape.offset = part->offset;
+        shape.size = part->size;
+        shape.name = part->name;
+        shape.loaded.assign((const uint8_t *)mem.data, (const uint8_t *)mem.data + mem.size);
+        {
+            std::lock_guard<std::mutex> hold(save_files_seen_lock());
+            save_ram_shapes()[entry->path] = std::move(shape);
+        }
+        log_info("[SRAM]: \"%s\" is a save of the %s alone (%llu bytes): loaded into its part of "
+                 "the save RAM, and written back in that form.\n",
+                 entry->path, part->name, (unsigned long long)size);
+        return true;
+    }
+    if ((uint64_t)size < mem.size)
+    {
+        // Not of a size the core names: loaded at the start as before (a save cut short keeps
+        // what it has), and kept whole first, as the save written back (of the core's size)
+        // replaces it.
+        log_warn("[SRAM]: The save file \"%s\" holds %llu bytes, fewer than the %llu of the "
+                 "core's save RAM and of no part of it: it is loaded at the start of the save "
+                 "RAM.\n",
+                 entry->path, (unsigned long long)size, (unsigned long long)mem.size);
+        if (!save_ram_file_keep_copy(entry->path))
+            save_ram_file_hold(entry->path);
+    }
     if ((uint64_t)size > mem.size)
     {
         log_warn("[SRAM]: SRAM is larger than implementation expects, doing partial load "
@@ -1306,7 +1570,8 @@ bool content_load_ram_file(size_t index)
                  (unsigned)mem.size);
         // The save written back holds only what the core's memory has: the whole file is kept
         // aside first, so that the bytes past the core's size are not lost.
-        save_ram_file_keep_copy(entry->path);
+        if (!save_ram_file_keep_copy(entry->path))
+            save_ram_file_hold(entry->path);
     }
     std::memcpy(mem.data, buf, want);
     std::free(buf);
@@ -1328,7 +1593,9 @@ bool content_save_ram_recovery(const void *data, size_t size, unsigned type)
     char stamp[256];
     local_time_stamp(stamp, sizeof(stamp), "%Y-%m-%d-%H-%M-%S");
     char path[PATH_MAX_LENGTH + 320];
-    std::snprintf(path, sizeof(path), "%s/Quorvane-recovery-%u%s", dir, type, stamp);
+    // The type and the time apart ("Quorvane-recovery-0-2026-05-02-13-04-05"): run together, type
+    // 0 read as a year of five digits.
+    std::snprintf(path, sizeof(path), "%s/Quorvane-recovery-%u-%s", dir, type, stamp);
     if (!filestream_write_file(path, data, (int64_t)size))
         return false;
     log_warn("[SRAM]: Succeeded in saving RAM data to \"%s\".\n", path);

@@ -21,6 +21,12 @@ bool content_load_state(const char *path, bool autoload);
 bool content_save_state(const char *path, bool save_to_disk, bool autosave);
 bool content_undo_load_state(void);
 bool content_reset_savestate_backups(void);
+// A save or load (but an automatic save) that finds another blocking task holding the task
+// queue waits for its turn; this hands the waiting ones to the queue as it frees, in order (the
+// run loop calls it at each frame). The save and load pushes fail only when their task cannot be
+// made or too many wait: task_save_state_refusal() says why.
+void task_save_state_waiting_run(void);
+const char *task_save_state_refusal(void);
 bool task_save_state_in_progress(void);
 // Waits until no save task is queued or running (before the core goes away), for half a minute
 // at most; false (and a line in the log) when one was still there.
@@ -60,8 +66,15 @@ bool content_save_ram_recovery(const void *data, size_t size, unsigned type);
 bool content_save_files(bool save_ram);
 // Writes a whole file (through the chunked compressed stream when compress is set) to a temporary
 // name renamed into place; false on any error, the old file then stays. A file that changed on
-// disk since content_save_file_note or the last write of this path is kept aside first.
+// disk since content_save_file_note or the last write of this path is kept aside first. A save
+// file that content_load_ram_file loaded as the save of one part of the save RAM gets that part
+// alone while the rest of the memory is as the load left it.
+// A save file whose copy could not be kept aside when the save written back would replace it
+// (said in the log and on screen then) is not written over until its path is loaded again:
+// the write fails.
 bool content_write_file(const char *path, const void *data, size_t size, bool compress);
+// Whether the save file at path is held from being written over (see content_write_file).
+bool content_save_file_held(const char *path);
 // Remembers what the file at path is now (loading a save notes it).
 void content_save_file_note(const char *path);
 

@@ -329,16 +329,25 @@ void menu_wallpaper_loaded(queued_task *, void *image, void *user_data, const ch
 // ---- Creation and teardown ------------------------------------------------------------------
 
 // The asset extraction's completion: the version extracted is recorded (and saved), and the
-// extract dialog, which waits for this, closes.
+// extract dialog, which waits for this, closes. An extraction cut short (the program quit, a full
+// disk) records nothing, so that the next start tries again; one whose archive can never be read
+// whole is recorded with its message, and not tried again for this version.
 static void menu_assets_extracted_cb(queued_task *, void *task_data, void *, const char *err)
 {
+    // The record is the task's own (its cleanup frees it).
+    const decompress_task_data *result = (const decompress_task_data *)task_data;
+    bool lasting = err && result && result->lasting_failure;
     if (err)
         log_error("%s\n", err);
-    // The record of a finished extraction is the task's own (its cleanup frees it): the drivers
-    // start again on the new assets.
-    if (task_data && !err)
+    if (lasting)
+        log_warn("[Menu]: The assets of this version are not extracted again.\n");
+    else if (err)
+        log_warn("[Menu]: The assets were not all extracted; the next start tries again.\n");
+    // The drivers start again on the new assets.
+    if (result && !err)
         command_dispatch(COMMAND_REINIT, nullptr);
-    if (settings_t *settings = host_settings())
+    settings_t *settings = host_settings();
+    if (settings && (!err || lasting))
     {
         settings->uints.bundle_assets_extract_last_version =
             settings->uints.bundle_assets_extract_version_current;
@@ -370,10 +379,10 @@ static void menu_assets_extract_check(settings_t *settings)
                   settings->arrays.bundle_assets_src_path);
         return;
     }
+    // The version is recorded when the extraction has ended (menu_assets_extracted_cb), not
+    // before: a run that ends while it extracts leaves it to the next start.
     dialog->current_type = MENU_HELP_EXTRACT;
     dialog->pending_push = true;
-    settings->modified = true;
-    settings->uints.bundle_assets_extract_last_version = 1;
 }
 
 bool menu_driver_setup(settings_t *settings, bool video_is_threaded)

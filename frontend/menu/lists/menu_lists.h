@@ -161,6 +161,14 @@ void menu_power_text(int state, int percent, char *out, size_t size);
 // The memory line for total and used bytes; false when it is not shown.
 bool menu_memory_line(uint64_t total, uint64_t used, char *out, size_t size);
 
+// Whether the entry of the current menu playlist whose actions were opened last is the content
+// that runs: its actions are then the Quick Menu.
+bool menu_playlist_entry_is_running(const menu_handle_t *menu);
+// Whether the menu stack holds a Quick Menu: the Quick Menu's own level, or the actions of the
+// running content's playlist entry (a game started from a playlist keeps its entry's level, which
+// becomes the Quick Menu, with the playlist's tab still chosen in a driver's tabs).
+bool menu_entries_stack_holds_quick_menu(void);
+
 // The current menu playlist (menu_playlist_get_cached) is read by the lists opened from a
 // playlist entry.
 // Makes the playlist at path the current menu playlist (none when it cannot be made).

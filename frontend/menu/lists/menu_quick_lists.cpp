@@ -179,6 +179,33 @@ std::string thumbnail_system()
 }
 } // namespace
 
+bool menu_playlist_entry_is_running(const menu_handle_t *menu)
+{
+    playlist_t *playlist = menu_playlist_get_cached();
+    const frontend_state_t *st = frontend_state_get_ptr();
+    const playlist_entry *entry =
+        menu && playlist ? playlist_get_index(playlist, menu->playlist_entry_index) : nullptr;
+    return st->core_type != CORE_TYPE_DUMMY && st->is_inited && entry && entry->path &&
+           std::strcmp(entry->path, st->path_content) == 0;
+}
+
+bool menu_entries_stack_holds_quick_menu(void)
+{
+    const file_list *stack = menu_entries_get_menu_stack_ptr();
+    for (size_t i = 0; stack && i < stack->size; i++)
+    {
+        const char *label = stack->list[i].label;
+        if (!label)
+            continue;
+        if (std::strcmp(label, "quick_menu") == 0)
+            return true;
+        if (std::strcmp(label, "deferred_rpl_entry_actions") == 0 &&
+            menu_playlist_entry_is_running(menu_handle_get()))
+            return true;
+    }
+    return false;
+}
+
 int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *settings,
                                            menu_list_info_t *info)
 {
@@ -190,8 +217,7 @@ int menu_list_parse_playlist_entry_actions(menu_handle_t *menu, settings_t *sett
     size_t idx = menu->playlist_entry_index;
     const playlist_entry *entry = playlist_get_index(playlist, idx);
     bool kiosk = menu_setting_on("kiosk_mode_enable");
-    bool running = st->core_type != CORE_TYPE_DUMMY && st->is_inited && entry && entry->path &&
-                   std::strcmp(entry->path, st->path_content) == 0;
+    bool running = menu_playlist_entry_is_running(menu);
     std::string system = thumbnail_system();
     if (running)
     {

@@ -73,6 +73,10 @@ public:
     // of k; 0 at other counts, whose programs divide by the count their uniform holds.
     static constexpr u32 kSampleShiftShift = 27;
     static constexpr u32 kSampleShiftMask = 7u << kSampleShiftShift;
+    // A copy-mode rectangle into an 8-bit colour image with the TLUT on: a pair of pixels takes
+    // the high and the low byte of a palette entry, and the alpha compare a byte of the word's
+    // second half (the program picks them by the pixel's place in its word).
+    static constexpr u32 kCopyEntryBytesBit = 1u << 30;
 
     CombinerKey()
     {
@@ -183,6 +187,10 @@ public:
     bool writesCoverage() const
     {
         return (m_options & kNoCoverageWriteBit) == 0;
+    }
+    bool copiesEntryBytes() const
+    {
+        return (m_options & kCopyEntryBytesBit) != 0;
     }
     // The k of a key whose program takes its samples a pixel as 1 << k, or -1.
     int sampleShift() const

@@ -2,6 +2,7 @@
 #include "GBI.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "CRC.h"
@@ -9,6 +10,7 @@
 #include "Graphics/Context.h"
 #include "GuestMemory.h"
 #include "RDP.h"
+#include "RendererHost.h"
 #include "gSP.h"
 
 GBIInfo GBI;
@@ -372,11 +374,11 @@ void GBIInfo::loadMicrocode(u32 uc_start, u32 uc_dstart, u16 uc_dsize)
     // The version text in the data segment.
     u8 data[2048];
     UnswapCopyWrap(RDRAM, uc_dstart & 0x1FFFFFFF, data, 0, 0x7FF, 2048);
+    char uc_str[256] = "";
     for (u32 i = 0; i + 2 < 2048; ++i)
     {
         if (data[i] == 'R' && data[i + 1] == 'S' && data[i + 2] == 'P')
         {
-            char uc_str[256];
             u32 j = 0;
             while (i + j < 2048 && j < 255 && data[i + j] > 0x0A && data[i + j] < 0x80)
             {
@@ -387,6 +389,15 @@ void GBIInfo::loadMicrocode(u32 uc_start, u32 uc_dstart, u16 uc_dsize)
             identifyByText(current, uc_str, j);
             break;
         }
+    }
+    if (current.type == NONE)
+    {
+        char what[400];
+        std::snprintf(what, sizeof(what),
+                      "a graphics task whose microcode at 0x%08X (checksum 0x%08X%s%s) is not "
+                      "one the renderer knows",
+                      uc_start, crc, uc_str[0] != '\0' ? ", version text " : "", uc_str);
+        renderer_host_get().unknown_microcode(what);
     }
     _makeCurrent(&current);
 }

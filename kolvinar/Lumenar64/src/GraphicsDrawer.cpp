@@ -393,12 +393,24 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     if (fbEmulation())
     {
         const bool spans = edges && (!m_edgeDepthSpans.empty() || !m_edgeDepthQuads.empty());
-        _drawTrianglesBookkeeping(
-            spans ? std::max(renderDepthSpans(m_edgeDepthSpans.data(),
-                                              static_cast<u32>(m_edgeDepthSpans.size())),
-                             renderTriangles(m_edgeDepthQuads.data(), nullptr,
-                                             static_cast<u32>(m_edgeDepthQuads.size())))
-                  : renderTriangles(m_dmaVertices.data(), nullptr, numVtx));
+        // Screen-space triangles are the RDP's or the renderer's own: the geometry mode culls none.
+        f32 maxY;
+        if (spans)
+        {
+            maxY = std::max(renderDepthSpans(m_edgeDepthSpans.data(),
+                                             static_cast<u32>(m_edgeDepthSpans.size())),
+                            renderTriangles(m_edgeDepthQuads.data(), nullptr,
+                                            static_cast<u32>(m_edgeDepthQuads.size()), false));
+        }
+        else if (mode == drawmode::TRIANGLE_STRIP)
+        {
+            maxY = renderTriangleStrip(m_dmaVertices.data(), numVtx);
+        }
+        else
+        {
+            maxY = renderTriangles(m_dmaVertices.data(), nullptr, numVtx, false);
+        }
+        _drawTrianglesBookkeeping(maxY);
     }
     m_dmaEdges.clear();
     m_dmaPlanes.clear();
@@ -564,7 +576,6 @@ void GraphicsDrawer::_drawThickLine(s32 v0, s32 v1, f32 fWidth)
         }
     }
 
-    const f32 ySign = (GBI.m_pCurrent == nullptr || GBI.m_pCurrent->negativeY) ? -1.0f : 1.0f;
     const s32 src[4] = {v0, v0, v1, v1};
     m_dmaVerticesNum = 0;
     SPVertex *points[4];
@@ -573,8 +584,8 @@ void GraphicsDrawer::_drawThickLine(s32 v0, s32 v1, f32 fWidth)
         SPVertex &dst = getCurrentDMAVertex();
         dst = triangles.vertices[src[i]];
         const f32 w = dst.w != 0.0f ? dst.w : 1.0f;
-        const f32 X = dst.x * gSP.viewport.vscale[0] / w + gSP.viewport.vtrans[0];
-        const f32 Y = dst.y * gSP.viewport.vscale[1] * ySign / w + gSP.viewport.vtrans[1];
+        const f32 X = gSPScreenX(dst.x, w);
+        const f32 Y = gSPScreenY(dst.y, w);
         const f32 Z = dst.z * gSP.viewport.vscale[2] / w + gSP.viewport.vtrans[2];
         dst.x = X;
         dst.y = Y;
@@ -639,7 +650,6 @@ bool GraphicsDrawer::isRejected(s32 v0, s32 v1, s32 v2) const
         rejectBox[3] = gDP.scissor.lry + h * k;
         gDP.changed &= ~DPCHG_CLIP_RECT;
     }
-    const f32 ySign = GBI.m_pCurrent->negativeY ? -1.0f : 1.0f;
     for (s32 v : {v0, v1, v2})
     {
         const SPVertex &vtx = triangles.vertices[v];
@@ -647,8 +657,8 @@ bool GraphicsDrawer::isRejected(s32 v0, s32 v1, s32 v2) const
         {
             continue;
         }
-        const f32 sx = vtx.x / vtx.w * gSP.viewport.vscale[0] + gSP.viewport.vtrans[0];
-        const f32 sy = vtx.y / vtx.w * gSP.viewport.vscale[1] * ySign + gSP.viewport.vtrans[1];
+        const f32 sx = gSPScreenX(vtx.x, vtx.w);
+        const f32 sy = gSPScreenY(vtx.y, vtx.w);
         if (sx < rejectBox[0] || sx > rejectBox[2] || sy < rejectBox[1] || sy > rejectBox[3])
         {
             return true;
@@ -657,6 +667,12 @@ bool GraphicsDrawer::isRejected(s32 v0, s32 v1, s32 v2) const
     return false;
 }
 
+// The RSP culls a triangle by the sign of the cross product of its screen coordinates after the
+// viewport (the screen's y growing downward): a front face is one that runs counter-clockwise on
+// the screen. The back end draws N64 row y at its window row y, so the picture lies upside down in
+// GL's window coordinates (y growing upward there) and a front face runs clockwise to GL: the
+// N64's back faces are GL's front ones. A mirrored viewport mirrors the window coordinates too, as
+// it mirrors the RSP's screen coordinates.
 void GraphicsDrawer::_updateCullFace() const
 {
     const u32 mode = gSP.geometryMode & G_CULL_BOTH;
@@ -669,11 +685,11 @@ void GraphicsDrawer::_updateCullFace() const
         }
         else if ((gSP.geometryMode & G_CULL_BACK) == G_CULL_BACK)
         {
-            gfxContext.cullFace(cullMode::BACK);
+            gfxContext.cullFace(cullMode::FRONT);
         }
         else
         {
-            gfxContext.cullFace(cullMode::FRONT);
+            gfxContext.cullFace(cullMode::BACK);
         }
     }
     else

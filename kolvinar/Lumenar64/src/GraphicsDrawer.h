@@ -46,11 +46,16 @@ public:
         s16 s, t;
         bool flip, forceAjustScale, texrectCmd;
         const FrameBuffer *pBuffer;
-        // A copy-mode rectangle whose words of four pixels start at texels of their own: the s
-        // (10.5, the tile's shift taken) of the word at ulx + 4n is wordS[n], and the pixels of a
-        // word show the four texels from its s on (dsdx is 1). Null where s runs on along the line.
+        // A copy-mode rectangle whose words of wordPixels pixels start at texels of their own: the
+        // s (10.5, the tile's shift taken) of the word at ulx + wordPixels n is wordS[n], and the
+        // pixels of a word show the four texels from its s on (dsdx is 4 / wordPixels). Null
+        // where s runs on along the line. With entryBytes (words of eight pixels into an 8-bit
+        // colour image, the texels palette entries) each vertex's tile-1 s is its pixel in the
+        // word, 0-8, from which the program picks an entry's byte.
         const s16 *wordS = nullptr;
         u32 words = 0;
+        u32 wordPixels = 4;
+        bool entryBytes = false;
         TexturedRectParams(f32 _ulx, f32 _uly, f32 _lrx, f32 _lry, f32 _dsdx, f32 _dtdy, s16 _s,
                            s16 _t, bool _flip, bool _forceAjustScale, bool _texrectCmd,
                            const FrameBuffer *_pBuffer)

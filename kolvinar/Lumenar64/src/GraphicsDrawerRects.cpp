@@ -359,17 +359,18 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
         {
             m_wordShiftS.resize(params.words);
             const f32 first = static_cast<f32>(S) / 32.0f - pTile->fuls;
+            const f32 pixels = static_cast<f32>(params.wordPixels);
             sMin = sMax = texST[t].s0;
             for (u32 n = 0; n < params.words; ++n)
             {
-                const f32 along = static_cast<f32>(n * 4);
+                const f32 along = static_cast<f32>(n) * pixels;
                 const f32 shift =
                     std::floor(static_cast<f32>(params.wordS[n]) / 32.0f - pTile->fuls) - first -
-                    along;
+                    along * params.dsdx;
                 m_wordShiftS[n] = shift * pTexture->hdRatioS;
-                const f32 from = texST[t].s0 + along + shift;
+                const f32 from = texST[t].s0 + along * params.dsdx + shift;
                 sMin = std::min(sMin, from);
-                sMax = std::max(sMax, from + std::min(4.0f, spanS - along));
+                sMax = std::max(sMax, from + std::min(pixels, spanS - along) * params.dsdx);
             }
         }
 
@@ -498,14 +499,20 @@ void GraphicsDrawer::drawTexturedRect(const TexturedRectParams &params)
                               l.t1 + (r.t1 - l.t1) * f};
         };
         const bool shifted = m_wordShiftS.size() == params.words;
-        for (u32 n = 0; n < params.words && static_cast<f32>(n * 4) < span; ++n)
+        const f32 pixels = static_cast<f32>(params.wordPixels);
+        for (u32 n = 0; n < params.words && static_cast<f32>(n) * pixels < span; ++n)
         {
-            const f32 a = static_cast<f32>(n * 4), b = std::min(a + 4.0f, span);
+            const f32 a = static_cast<f32>(n) * pixels, b = std::min(a + pixels, span);
             const f32 shift = shifted ? m_wordShiftS[n] : 0.0f;
-            const RectVertex tl = at(a, m_rect[0], m_rect[1], shift),
-                             tr = at(b, m_rect[0], m_rect[1], shift),
-                             bl = at(a, m_rect[2], m_rect[3], shift),
-                             br = at(b, m_rect[2], m_rect[3], shift);
+            RectVertex tl = at(a, m_rect[0], m_rect[1], shift),
+                       tr = at(b, m_rect[0], m_rect[1], shift),
+                       bl = at(a, m_rect[2], m_rect[3], shift),
+                       br = at(b, m_rect[2], m_rect[3], shift);
+            if (params.entryBytes)
+            {
+                tl.s1 = bl.s1 = 0.0f;
+                tr.s1 = br.s1 = b - a;
+            }
             m_copyWords.insert(m_copyWords.end(), {tl, tr, bl, tr, br, bl});
         }
         m_wordShiftS.clear();

@@ -68,6 +68,20 @@ void RDP_SetFillColor(u32, u32 w1)
 
 void RDP_FillRect(u32 w0, u32 w1)
 {
+    // In one and two cycles an RDP list's rectangle covers the pixels whose upper-left corner lies
+    // within its quarter-pixel edges, as the edge walk takes them: a rectangle thinner than a pixel
+    // reaches a line only where it covers the line's first quarter. Fill and copy mode take every
+    // line and column a quarter reaches (the whole pixels below).
+    if (RSP.LLE && gDP.otherMode.cycleType < G_CYC_COPY)
+    {
+        const auto corner = [](u32 quarters) { return ((quarters & 0xFFF) + 3) >> 2; };
+        const u32 x0 = corner(w1 >> 12), y0 = corner(w1), x1 = corner(w0 >> 12), y1 = corner(w0);
+        if (x1 > x0 && y1 > y0)
+        {
+            gDPFillRectangle(x0, y0, x1, y1);
+        }
+        return;
+    }
     const u32 ulx = (w1 >> 14) & 0x3FF;
     const u32 uly = (w1 >> 2) & 0x3FF;
     const u32 lrx = (w0 >> 14) & 0x3FF;

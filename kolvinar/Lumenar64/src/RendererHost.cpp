@@ -24,10 +24,11 @@ uint32_t direct_calls(void)
 void nothing(void) {}
 void no_switch(void *) {}
 void no_message(const char *, unsigned) {}
+void no_report(const char *) {}
 
 const renderer_host own_host = {
     nullptr, no_directory, own_width,  own_height,   direct_calls,
-    nothing, no_switch,    no_message, direct_calls,
+    nothing, no_switch,    no_message, direct_calls, no_report,
 };
 
 const renderer_host *current = &own_host;
@@ -43,7 +44,7 @@ void renderer_set_host(const renderer_host *host)
     }
     assert(host->read_options && host->system_directory && host->screen_width &&
            host->screen_height && host->threaded_renderer && host->present && host->switch_to &&
-           host->show_message && host->output_top_first);
+           host->show_message && host->output_top_first && host->unknown_microcode);
     current = host;
 }
 

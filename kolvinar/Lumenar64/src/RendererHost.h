@@ -49,6 +49,9 @@ struct renderer_host
     // into it then keeps the frame buffers' own row order, which lets the GL copy the rows as
     // they are.
     uint32_t (*output_top_first)(void);
+    // A graphics task's microcode that the renderer does not recognise (by its checksum or its
+    // version text); `what` describes it. Told once for each microcode the renderer meets.
+    void (*unknown_microcode)(const char *what);
 };
 
 // Whether the frontend's hardware frame buffer holds its top row first.

@@ -354,12 +354,18 @@ bool writesDepth()
            gDP.otherMode.depthUpdate != 0;
 }
 
-// A triangle's facing (its first three vertices, as the screen takes them) and whether the
-// geometry mode culls it.
-bool culled(const vertexclip *v, bool &forward)
+// A triangle's facing (its first three vertices, on the screen with y growing downward): forward
+// when it runs counter-clockwise as seen, the RSP's front.
+bool forwardOf(const vertexclip *v)
 {
     const f32 area = (v[0].x - v[1].x) * (v[2].y - v[1].y) - (v[0].y - v[1].y) * (v[2].x - v[1].x);
-    forward = area >= 0.0f;
+    return area >= 0.0f;
+}
+
+// Whether the geometry mode culls a display-list triangle of that facing. The RSP culls; the
+// RDP's own triangles are never culled.
+bool culledBy(bool forward)
+{
     if (RSP.LLE)
     {
         return false;
@@ -416,11 +422,7 @@ f32 renderDepthSpans(const DepthSpan *spans, u32 count)
         for (const auto &[a, b, c] : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 3, 2}})
         {
             const vertexclip tri[3] = {q[a], q[b], q[c]};
-            bool forward = true;
-            if (culled(tri, forward))
-            {
-                continue;
-            }
+            const bool forward = forwardOf(tri);
             maxY = std::max({maxY, tri[0].y, tri[1].y, tri[2].y});
             // A span covers no row's start (one of the further sample rows of a line), or the
             // second triangle, whose top is the point (x1, y0), draws its one row with no width
@@ -436,146 +438,174 @@ f32 renderDepthSpans(const DepthSpan *spans, u32 count)
     return maxY;
 }
 
-f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numElements)
+namespace
 {
-    if (_pVertices == nullptr)
+
+// One triangle of three vertices: near-plane clipped, projected, culled where `cull` says, and
+// drawn into the depth image; the largest y of what it drew (0 when nothing).
+[[gnu::always_inline]] inline f32 renderTriangle(const SPVertex *const (&vsrc)[3], bool cull,
+                                                 bool writeDepth)
+{
+    f32 maxY = 0.0f;
+    const auto &vp = gSP.viewport;
+    vertexclip vclip[48];
+    vertexi vdraw[12];
+
+    // Near-plane clipping in clip space.
+    struct ClipVertex
+    {
+        f32 x, y, z, w;
+        u32 modify;
+    } poly[4];
+    int n = 0;
+    for (u32 e = 0; e < 3; ++e)
+    {
+        const SPVertex &a = *vsrc[e];
+        const SPVertex &b = *vsrc[(e + 1) % 3];
+        const bool aIn = a.w >= 0.01f;
+        const bool bIn = b.w >= 0.01f;
+        if (aIn && n < 4)
+        {
+            poly[n++] = {a.x, a.y, a.z, a.w, a.modify};
+        }
+        if (aIn != bIn && n < 4)
+        {
+            const f32 t = a.w / (a.w - b.w);
+            poly[n++] = {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t, a.z * (1 - t) + b.z * t,
+                         0.01f, 0};
+        }
+    }
+    if (n < 3)
+    {
+        return maxY;
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const ClipVertex &c = poly[k];
+        vertexclip &v = vclip[k];
+        if ((c.modify & MODIFY_XY) != 0)
+        {
+            v.x = c.x;
+            v.y = c.y;
+        }
+        else
+        {
+            v.x = gSPScreenX(c.x, c.w);
+            v.y = gSPScreenY(c.y, c.w);
+        }
+        v.z = (c.modify & MODIFY_Z) != 0 ? c.z * 32767.0f
+                                         : (c.z / c.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0f;
+        v.visible = 0;
+        if (v.x > vp.width)
+        {
+            v.visible |= 2;
+        }
+        if (v.x < 0)
+        {
+            v.visible |= 1;
+        }
+        if (v.y > vp.height)
+        {
+            v.visible |= 4;
+        }
+        if (v.y < 0)
+        {
+            v.visible |= 8;
+        }
+    }
+
+    const bool forward = n <= 3 ? forwardOf(vclip) : true;
+    if (n <= 3 && cull && culledBy(forward))
+    {
+        return maxY;
+    }
+
+    // A triangle that needs no clip is drawn from its three corners as they are (without a
+    // depth write only its lowest row is wanted).
+    const bool noClip = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_ALL) == 0;
+    if (noClip)
+    {
+        maxY = std::max({maxY, vclip[0].y, vclip[1].y, vclip[2].y});
+        if (writeDepth)
+        {
+            rasterizeUnclipped({vclip[0], vclip[1], vclip[2]}, forward);
+        }
+        return maxY;
+    }
+
+    const bool anyW = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_W) != 0;
+    f64 X[3], Y[3], Z[3];
+    for (u32 k = 0; k < 3; ++k)
+    {
+        if (anyW)
+        {
+            const SPVertex &s = *vsrc[k];
+            X[k] = gSPScreenX(s.x, s.w);
+            Y[k] = gSPScreenY(s.y, s.w);
+            Z[k] = (s.z / s.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0;
+        }
+        else
+        {
+            X[k] = vclip[k].x;
+            Y[k] = vclip[k].y;
+            Z[k] = vclip[k].z;
+        }
+    }
+    const int dzdx = depthSlope(X, Y, Z);
+
+    vertexclip **final = nullptr;
+    const int m = ClipPolygon(&final, vclip, n);
+    if (m < 3 || final == nullptr)
+    {
+        return maxY;
+    }
+    const int count = std::min(m, 12);
+    for (int k = 0; k < count; ++k)
+    {
+        const vertexclip &v = *final[forward ? k : count - 1 - k];
+        vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
+        maxY = std::max(maxY, v.y);
+    }
+    if (writeDepth)
+    {
+        Rasterize(vdraw, count, dzdx);
+    }
+    return maxY;
+}
+
+} // namespace
+
+f32 renderTriangles(const SPVertex *vertices, const u16 *elements, u32 count, bool cull)
+{
+    if (vertices == nullptr)
     {
         return 0.0f;
     }
     const bool writeDepth = writesDepth();
-    const auto &vp = gSP.viewport;
     f32 maxY = 0.0f;
-    vertexclip vclip[48];
-    vertexi vdraw[12];
-    for (u32 i = 0; i + 2 < _numElements; i += 3)
+    for (u32 i = 0; i + 2 < count; i += 3)
     {
-        const SPVertex *vsrc[3];
-        for (u32 k = 0; k < 3; ++k)
-        {
-            const u32 idx = _pElements != nullptr ? _pElements[i + k] : i + k;
-            vsrc[k] = &_pVertices[idx];
-        }
+        const SPVertex *const vsrc[3] = {&vertices[elements != nullptr ? elements[i] : i],
+                                         &vertices[elements != nullptr ? elements[i + 1] : i + 1],
+                                         &vertices[elements != nullptr ? elements[i + 2] : i + 2]};
+        maxY = std::max(maxY, renderTriangle(vsrc, cull, writeDepth));
+    }
+    return maxY;
+}
 
-        // Near-plane clipping in clip space.
-        struct ClipVertex
-        {
-            f32 x, y, z, w;
-            u32 modify;
-        } poly[4];
-        int n = 0;
-        for (u32 e = 0; e < 3; ++e)
-        {
-            const SPVertex &a = *vsrc[e];
-            const SPVertex &b = *vsrc[(e + 1) % 3];
-            const bool aIn = a.w >= 0.01f;
-            const bool bIn = b.w >= 0.01f;
-            if (aIn && n < 4)
-            {
-                poly[n++] = {a.x, a.y, a.z, a.w, a.modify};
-            }
-            if (aIn != bIn && n < 4)
-            {
-                const f32 t = a.w / (a.w - b.w);
-                poly[n++] = {a.x * (1 - t) + b.x * t, a.y * (1 - t) + b.y * t,
-                             a.z * (1 - t) + b.z * t, 0.01f, 0};
-            }
-        }
-        if (n < 3)
-        {
-            continue;
-        }
-
-        for (int k = 0; k < n; ++k)
-        {
-            const ClipVertex &c = poly[k];
-            vertexclip &v = vclip[k];
-            if ((c.modify & MODIFY_XY) != 0)
-            {
-                v.x = c.x;
-                v.y = c.y;
-            }
-            else
-            {
-                v.x = c.x / c.w * vp.vscale[0] + vp.vtrans[0];
-                v.y = vp.vtrans[1] - c.y / c.w * vp.vscale[1];
-            }
-            v.z = (c.modify & MODIFY_Z) != 0 ? c.z * 32767.0f
-                                             : (c.z / c.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0f;
-            v.visible = 0;
-            if (v.x > vp.width)
-            {
-                v.visible |= 2;
-            }
-            if (v.x < 0)
-            {
-                v.visible |= 1;
-            }
-            if (v.y > vp.height)
-            {
-                v.visible |= 4;
-            }
-            if (v.y < 0)
-            {
-                v.visible |= 8;
-            }
-        }
-
-        bool forward = true;
-        if (n <= 3 && culled(vclip, forward))
-        {
-            continue;
-        }
-
-        // A triangle that needs no clip is drawn from its three corners as they are (without a
-        // depth write only its lowest row is wanted).
-        const bool noClip = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_ALL) == 0;
-        if (noClip)
-        {
-            maxY = std::max({maxY, vclip[0].y, vclip[1].y, vclip[2].y});
-            if (writeDepth)
-            {
-                rasterizeUnclipped({vclip[0], vclip[1], vclip[2]}, forward);
-            }
-            continue;
-        }
-
-        const bool anyW = ((vsrc[0]->clip | vsrc[1]->clip | vsrc[2]->clip) & CLIP_W) != 0;
-        f64 X[3], Y[3], Z[3];
-        for (u32 k = 0; k < 3; ++k)
-        {
-            if (anyW)
-            {
-                const SPVertex &s = *vsrc[k];
-                X[k] = s.x / s.w * vp.vscale[0] + vp.vtrans[0];
-                Y[k] = vp.vtrans[1] - s.y / s.w * vp.vscale[1];
-                Z[k] = (s.z / s.w * vp.vscale[2] + vp.vtrans[2]) * 32767.0;
-            }
-            else
-            {
-                X[k] = vclip[k].x;
-                Y[k] = vclip[k].y;
-                Z[k] = vclip[k].z;
-            }
-        }
-        const int dzdx = depthSlope(X, Y, Z);
-
-        vertexclip **final = nullptr;
-        const int m = ClipPolygon(&final, vclip, n);
-        if (m < 3 || final == nullptr)
-        {
-            continue;
-        }
-        const int count = std::min(m, 12);
-        for (int k = 0; k < count; ++k)
-        {
-            const vertexclip &v = *final[forward ? k : count - 1 - k];
-            vdraw[k] = {toFixed(v.x), toFixed(v.y), toFixed(v.z)};
-            maxY = std::max(maxY, v.y);
-        }
-        if (writeDepth)
-        {
-            Rasterize(vdraw, count, dzdx);
-        }
+f32 renderTriangleStrip(const SPVertex *vertices, u32 count)
+{
+    if (vertices == nullptr)
+    {
+        return 0.0f;
+    }
+    const bool writeDepth = writesDepth();
+    f32 maxY = 0.0f;
+    for (u32 i = 0; i + 2 < count; ++i)
+    {
+        const SPVertex *const vsrc[3] = {&vertices[i], &vertices[i + 1], &vertices[i + 2]};
+        maxY = std::max(maxY, renderTriangle(vsrc, false, writeDepth));
     }
     return maxY;
 }

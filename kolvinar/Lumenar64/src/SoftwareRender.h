@@ -5,7 +5,14 @@
 
 struct SPVertex;
 
-f32 renderTriangles(const SPVertex *_pVertices, const u16 *_pElements, u32 _numElements);
+// The triangles of `count` vertex references (three a triangle; indices into vertices, or the
+// vertices in order without elements) drawn into the depth image in RDRAM where the draw writes
+// depth; the largest screen y of those not culled or clipped away. Display-list triangles are
+// culled by the geometry mode as the RSP culls them (by their winding on the screen); screen-space
+// ones (cull false) never are.
+f32 renderTriangles(const SPVertex *vertices, const u16 *elements, u32 count, bool cull = true);
+// A strip of screen-space triangles (vertices i, i + 1, i + 2 for each i), never culled.
+f32 renderTriangleStrip(const SPVertex *vertices, u32 count);
 
 // One span of an RDP triangle's edge walk as the depth render takes it: x0 to x1 on the rows y0 to
 // y1 (the primitives' screen pixels), with the depth of its corners (x0, y0), (x1, y0), (x0, y1)
@@ -16,8 +23,8 @@ struct DepthSpan
     f32 z[4];
 };
 
-// Draws each span as renderTriangles draws its quad, the triangles of the corners 0 1 2 and 1 3 2
-// (their w needs no near-plane clip), and answers the same largest y. The spans of the further
-// sample rows of a line reach no row's start and the second triangle of a span on a row's start
-// draws no width there, so neither is rasterised.
+// Draws each span as renderTriangles draws its quad unculled (an RDP triangle's), the triangles of
+// the corners 0 1 2 and 1 3 2 (their w needs no near-plane clip), and answers the same largest y.
+// The spans of the further sample rows of a line reach no row's start and the second triangle of a
+// span on a row's start draws no width there, so neither is rasterised.
 f32 renderDepthSpans(const DepthSpan *spans, u32 count);

@@ -11,6 +11,7 @@
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
 #include "RDP.h"
+#include "RSP.h"
 #include "Textures.h"
 #include "gDP.h"
 #include "gSP.h"
@@ -99,7 +100,12 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
         lrx += 1.0f;
         lry += 1.0f;
     }
-    lry = std::max(uly + 1.0f, lry);
+    // An RDP list's rectangle in one or two cycles draws the lines whose first quarter it covers,
+    // none where it is thinner than that; a display list's is drawn a line high at least.
+    if (copy || !RSP.LLE)
+    {
+        lry = std::max(uly + 1.0f, lry);
+    }
 
     tile &= 7;
     gDPTile *textureTileOrg[2] = {gSP.textureTile[0], gSP.textureTile[1]};
@@ -120,12 +126,19 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
     }
 
     GraphicsDrawer &d = drawer();
+    // Into an 8-bit colour image a copy-mode word is eight pixels; with the TLUT on it holds four
+    // palette entries, a pair of pixels taking the high and the low byte of each.
+    const bool entryBytes = copy && !flip && gDP.colorImage.size == G_IM_SIZ_8b &&
+                            gDP.otherMode.textureLUT != G_TT_NONE;
+    const u32 wordPixels = entryBytes ? 8 : 4;
     const auto draw = [&](f32 x1, s16 s0, f32 step, const s16 *wordS, u32 words)
     {
         GraphicsDrawer::TexturedRectParams params(ulx, uly, x1, lry, step, dtdy, s0, t, flip, false,
                                                   true, frameBufferList().getCurrent());
         params.wordS = wordS;
         params.words = words;
+        params.wordPixels = wordPixels;
+        params.entryBytes = entryBytes && words != 0;
         if (config.graphics2D.enableNativeResTexrects == 0 &&
             config.graphics2D.correctTexrectCoords != 0)
         {
@@ -137,18 +150,21 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
     // s on (shifted, then cut to whole texels), and s steps by DsDx from one word to the next. At
     // a DsDx of 4 without a shift that is one texel a pixel all along the line. Otherwise each word
     // starts at its own texel: where the tile shifts s, and (into a 16-bit image) at any other
-    // DsDx, so that a DsDx of 2 shows texels 0 1 2 3, 2 3 4 5, ... At most 1024 words are drawn
-    // (an RDP rectangle has at most 256; a microcode's may be wider).
+    // DsDx, so that a DsDx of 2 shows texels 0 1 2 3, 2 3 4 5, ...; and so does each word of eight
+    // pixels of palette entries' bytes. At most 1024 words are drawn (an RDP rectangle has at most
+    // 256; a microcode's may be wider).
     constexpr s32 kMaxWords = 1024;
     gDPTile *pTile = gSP.textureTile[0];
     if (copy && !flip &&
-        (pTile->shifts != 0 || (wordStep != 4.0f && gDP.colorImage.size == G_IM_SIZ_16b)))
+        (entryBytes || pTile->shifts != 0 ||
+         (wordStep != 4.0f && gDP.colorImage.size == G_IM_SIZ_16b)))
     {
         const u32 shift = pTile->shifts;
         pTile->shifts = 0;
         const s32 step = static_cast<s32>(std::lround(wordStep * 1024.0f));
+        const f32 pixels = static_cast<f32>(wordPixels);
         const s32 words = static_cast<s32>(
-            std::clamp(std::ceil((lrx - ulx) / 4.0f), 0.0f, static_cast<f32>(kMaxWords)));
+            std::clamp(std::ceil((lrx - ulx) / pixels), 0.0f, static_cast<f32>(kMaxWords)));
         s16 wordS[kMaxWords];
         for (s32 n = 0; n < words; ++n)
         {
@@ -159,8 +175,8 @@ void gDPTextureRectangle(f32 ulx, f32 uly, f32 lrx, f32 lry, s32 tile, s16 s, s1
         }
         if (words > 0)
         {
-            draw(std::min(lrx, ulx + static_cast<f32>(words * 4)), wordS[0], 1.0f, wordS,
-                 static_cast<u32>(words));
+            draw(std::min(lrx, ulx + static_cast<f32>(words) * pixels), wordS[0], 4.0f / pixels,
+                 wordS, static_cast<u32>(words));
         }
         pTile->shifts = shift;
     }

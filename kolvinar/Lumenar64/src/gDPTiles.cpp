@@ -511,20 +511,105 @@ void gDPLoadBlock(u32 tile, u32 uls, u32 ult, u32 lrs, u32 dxt)
     }
 }
 
-// A palette load writes each 16-bit entry into all four halfwords of one TMEM word, entry k at
-// word tmem + k: the four texels a filtered lookup reads each find the entry in their own bank.
-// A load into the upper half wraps within it, leaving the texels below; a load below the upper
-// half lands among the texels, its words wrapping within TMEM.
+// A palette load walks one line of the image as a tile load does, a step of 8 bytes of an 8-bit
+// image, 2 bytes of a 16-bit one or 8 of a 32-bit one at a time (as many steps as cover SH - SL + 1
+// texels at 8, 1 or 2 a step), and each step's first 16 bits are an entry, written into four
+// halfwords of TMEM. The step moves the load tile's s by 8, 4 or 2 texels, which a palette load
+// takes in quarter texels; the tile's size turns that into halfwords as for its texels (a 4-bit
+// tile a quarter of them, an 8-bit or YUV one half, the others all), from the tile's TMEM word.
+// From a 16-bit image through a 4-bit tile, as programs load palettes, entry k lands in all four
+// halfwords of word tmem + k, where the four texels a filtered lookup reads each find it in their
+// own bank. A 32-bit RGBA tile splits its halfwords between TMEM's halves as it does texels. A step
+// from an odd byte (of an 8-bit image) writes its eight bytes as they are. A load into the upper
+// half wraps within it, leaving the texels below; a load below the upper half lands among the
+// texels, its words wrapping within TMEM. A 4-bit image, or a load of several lines (both of which
+// stop the RDP), keeps to entry k of the lines' halfwords in word tmem + k.
 void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
 {
     gDPTile &t = gDP.tiles[tile & 7];
     setTileBounds(t, uls, ult, lrs, lrt);
-    const u16 count = static_cast<u16>((t.lrs - t.uls + 1) * (t.lrt - t.ult + 1));
     const u32 address = gDP.textureImage.address + t.ult * gDP.textureImage.bpl +
                         ((t.uls << gDP.textureImage.size) >> 1);
-    // What lies at its TMEM start is the palette now, one entry a word: a tile that reads it back
-    // takes its size from its own bounds and masks, as after a block load, not from a texture
-    // loaded there before.
+    const bool upper = (t.tmem & 0x1FF) >= 256;
+    u16 *tmem16 = tmemHalves();
+    u32 banks = 0;    // the 16-entry palette banks of the upper half that were written
+    u32 lastHalf = 0; // past the last halfword written, from the tile's TMEM word
+    const auto put = [&](u32 i, u16 v)
+    {
+        // Stored big-endian, as TMEM keeps its bytes.
+        tmem16[i] = static_cast<u16>((v >> 8) | (v << 8));
+        if (i >= 0x400)
+        {
+            banks |= 1u << ((i - 0x400) >> 6);
+        }
+    };
+    // Halfword rel from the tile's TMEM word.
+    const auto store = [&](u32 rel, u16 v)
+    {
+        const u32 h = t.tmem * 4 + rel;
+        put(upper ? (h & 0x3FF) | 0x400 : h & 0x7FF, v);
+        lastHalf = std::max(lastHalf, rel + 1);
+    };
+    const u32 size = gDP.textureImage.size;
+    if (size != G_IM_SIZ_4b && t.lrt == t.ult)
+    {
+        const u32 stepBytes = size == G_IM_SIZ_16b ? 2 : 8;
+        const u32 stepTexels = size == G_IM_SIZ_8b ? 8 : size == G_IM_SIZ_16b ? 1 : 2;
+        const u32 quarters = 64u >> size;
+        const u32 shift = t.size == G_IM_SIZ_4b                                 ? 2
+                          : (t.size == G_IM_SIZ_8b || t.format == G_IM_FMT_YUV) ? 1
+                                                                                : 0;
+        const bool split = t.format == G_IM_FMT_RGBA && t.size == G_IM_SIZ_32b;
+        const u32 length = ((t.lrs - t.uls) & 0x3FF) + 1;
+        for (u32 k = 0; k * stepTexels < length; ++k)
+        {
+            const u32 src = address + k * stepBytes;
+            u16 h[4];
+            for (u32 i = 0; i < 4; ++i)
+            {
+                h[i] = (src & 1) == 0 ? guest::rdramHalf(src)
+                                      : static_cast<u16>((guest::rdramByte(src + 2 * i) << 8) |
+                                                         guest::rdramByte(src + 2 * i + 1));
+            }
+            const u32 first = (k * quarters) >> shift;
+            if (split)
+            {
+                // The high halfwords of the word's two 32-bit texels in the lower half of TMEM,
+                // the low ones at the same place in the upper half.
+                for (u32 i = 0; i < 2; ++i)
+                {
+                    const u32 lower = (t.tmem * 4 + first + i) & 0x3FF;
+                    put(lower, h[2 * i]);
+                    put(lower | 0x400, h[2 * i + 1]);
+                    lastHalf = std::max(lastHalf, first + i + 1);
+                }
+            }
+            else
+            {
+                for (u32 i = 0; i < 4; ++i)
+                {
+                    store(first + i, h[i]);
+                }
+            }
+        }
+    }
+    else
+    {
+        const u32 count = static_cast<u16>((t.lrs - t.uls + 1) * (t.lrt - t.ult + 1));
+        // Only the last entries that fit can remain: earlier ones are written over.
+        const u32 words = upper ? 256 : 512;
+        const u32 first = count > words ? count - words : 0u;
+        for (u32 k = first; k < count; ++k)
+        {
+            const u16 v = guest::rdramHalf(address + 2 * k);
+            for (u32 i = 0; i < 4; ++i)
+            {
+                store(k * 4 + i, v);
+            }
+        }
+    }
+    // What lies at its TMEM start is the palette now: a tile that reads it back takes its size
+    // from its own bounds and masks, as after a block load, not from a texture loaded there before.
     gDPLoadTileInfo &info = gDP.loadInfo[t.tmem & 0x1FF];
     info = gDPLoadTileInfo{};
     info.size = static_cast<u8>(gDP.textureImage.size);
@@ -535,28 +620,8 @@ void gDPLoadTLUT(u32 tile, u32 uls, u32 ult, u32 lrs, u32 lrt)
     info.lrt = static_cast<u16>(t.lrt);
     info.texWidth = static_cast<u16>(gDP.textureImage.width);
     info.texAddress = address;
-    const bool upper = (t.tmem & 0x1FF) >= 256;
-    const u32 words = upper ? 256 : 512;
-    info.bytes = std::min<u32>(count, words) * 8;
-    u16 *tmem16 = tmemHalves();
-    // Only the last entries that fit can remain: earlier ones are written over.
-    const u32 first = count > words ? count - words : 0u;
-    u32 banks = 0; // the 16-entry palette banks of the upper half that were written
-    for (u32 i = first; i < count; ++i)
-    {
-        const u16 v = guest::rdramHalf(address + 2 * i);
-        const u32 word = upper ? ((t.tmem + i) & 0xFF) | 0x100 : (t.tmem + i) & 0x1FF;
-        // Stored big-endian, as TMEM keeps its bytes.
-        const u16 stored = static_cast<u16>((v >> 8) | (v << 8));
-        for (u32 h = 0; h < 4; ++h)
-        {
-            tmem16[word * 4 + h] = stored;
-        }
-        if (word >= 256)
-        {
-            banks |= 1u << ((word - 256) >> 4);
-        }
-    }
+    info.bytes = std::min<u32>((lastHalf + 3) / 4, upper ? 256 : 512) * 8;
+    const u32 count = static_cast<u16>((t.lrs - t.uls + 1) * (t.lrt - t.ult + 1));
     for (u32 pal = 0; pal < 16; ++pal)
     {
         if ((banks & (1u << pal)) != 0)

@@ -2,6 +2,8 @@
 // geometry mode; vertex processing; triangles and display-list control.
 #pragma once
 
+#include <cmath>
+
 #include "Types.h"
 #include "gDP.h"
 
@@ -177,6 +179,17 @@ void gSPPopMatrix(u32 param);
 void gSPPopMatrixN(u32 param, u32 num);
 void gSPInsertMatrix(u32 where, u32 num);
 void gSPViewport(u32 v);
+// Where a transformed vertex (clip coordinates x, y over w) lands on the screen, y growing
+// downward, as the back end draws it and as the RSP places it: a viewport's negative scale has
+// turned the vertex's x or y already (gSPProcessVertex), so its size is taken here.
+inline f32 gSPScreenX(f32 x, f32 w)
+{
+    return x / w * std::fabs(gSP.viewport.vscale[0]) + gSP.viewport.vtrans[0];
+}
+inline f32 gSPScreenY(f32 y, f32 w)
+{
+    return gSP.viewport.vtrans[1] - y / w * std::fabs(gSP.viewport.vscale[1]);
+}
 void gSPClipRatio(u32 r);
 void gSPSegment(s32 seg, s32 base);
 void gSPSetStatus(u32 sid, u32 val);
@@ -223,6 +236,9 @@ void gSPDrawHeldTriangles(u32 cmd);
 void gSPNoOp();
 void gSPLine3D(s32 v0, s32 v1, s32 flag);
 void gSPLineW3D(s32 v0, s32 v1, s32 wd, s32 flag);
+// A triangle command of a line microcode: the line microcodes draw a display list's triangles as
+// a wire frame, the triangle's three edges as lines of the width wd of their own line command.
+void gSPWireTriangle(s32 v0, s32 v1, s32 v2, s32 wd);
 void gSPDMATriangles(u32 tris, u32 n);
 void gSPDisplayList(u32 dl);
 void gSPBranchList(u32 dl);

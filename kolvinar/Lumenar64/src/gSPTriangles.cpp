@@ -1,6 +1,7 @@
 // Triangles, lines, DMA triangles, display-list control, modes, modify-vertex and 2D sprites.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Config.h"
 #include "DisplayWindow.h"
@@ -132,6 +133,21 @@ void gSPLineW3D(s32 v0, s32 v1, s32 wd, s32)
         return;
     }
     drawer().drawLine(v0, v1, static_cast<f32>(wd) * 0.5f + 1.5f);
+}
+
+void gSPWireTriangle(s32 v0, s32 v1, s32 v2, s32 wd)
+{
+    for (const auto &[a, b] : {std::pair{v0, v1}, std::pair{v1, v2}, std::pair{v2, v0}})
+    {
+        if (wd == 0)
+        {
+            gSPLine3D(a, b, 0);
+        }
+        else
+        {
+            gSPLineW3D(a, b, wd, 0);
+        }
+    }
 }
 
 void gSPDMATriangles(u32 tris, u32 n)
@@ -456,8 +472,9 @@ void gSPSprite2DBase(u32 base)
 
     if (tlutPtr != 0)
     {
-        gDPSetTextureImage(0, 2, 1, tlutPtr);
-        gDPSetTile(0, 2, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
+        // The palette loaded through a 4-bit tile, as programs load one: each entry in a word.
+        gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, tlutPtr);
+        gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_4b, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
         gDPLoadTLUT(7, 0, 0, 1020, 0);
         gDP.otherMode.textureLUT = format != 0 ? G_TT_RGBA16 : G_TT_NONE;
     }

@@ -361,6 +361,8 @@ static void normal_task_dispatching(hle_t *hle)
     }
     rsp_break(hle, SP_STATUS_TASKDONE);
     HleWarnMessage(hle->user_defined, "unknown OSTask: sum: %x PC:%x", sum, *hle->sp_pc);
+    HleUnknownTask(hle->user_defined, "a task of type %u whose microcode at 0x%08X sums to 0x%X",
+                   task_word(hle, TASK_TYPE), task_word(hle, TASK_UCODE), sum);
 }
 
 static void non_task_dispatching(hle_t *hle)
@@ -376,6 +378,9 @@ static void non_task_dispatching(hle_t *hle)
         return;
     }
     HleWarnMessage(hle->user_defined, "unknown RSP code: sum: %x PC:%x", sum, *hle->sp_pc);
+    HleUnknownTask(hle->user_defined,
+                   "code started without a task, whose first 44 bytes sum to 0x%X (PC 0x%03X)", sum,
+                   *hle->sp_pc);
 }
 
 void hle_execute(hle_t *hle)

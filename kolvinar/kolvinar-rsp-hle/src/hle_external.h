@@ -8,6 +8,9 @@ void HleProcessAlistList(void *user_defined);
 void HleProcessRdpList(void *user_defined);
 void HleShowCFB(void *user_defined);
 int HleForwardTask(void *user_defined);
+// A task whose microcode is not known was ended without running: the glue hears of it.
+void HleUnknownTask(void *user_defined, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 void HleVerboseMessage(void *user_defined, const char *format, ...);
 void HleErrorMessage(void *user_defined, const char *format, ...);

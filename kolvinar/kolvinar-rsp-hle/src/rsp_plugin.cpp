@@ -1,6 +1,9 @@
 // Plug-in glue: the entry points the machine binds, the state record, and the hooks.
 #include "rsp_plugin.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "hle.h"
 #include "hle_external.h"
 #include "memory.h"
@@ -70,6 +73,27 @@ void HleShowCFB(void *)
 int HleForwardTask(void *)
 {
     return -1;
+}
+
+static void (*l_UnknownTaskReport)(const char *what) = nullptr;
+
+void hle_set_unknown_task_report(void (*report)(const char *what))
+{
+    l_UnknownTaskReport = report;
+}
+
+void HleUnknownTask(void *, const char *format, ...)
+{
+    if (l_UnknownTaskReport == nullptr)
+    {
+        return;
+    }
+    char what[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof what, format, args);
+    va_end(args);
+    l_UnknownTaskReport(what);
 }
 
 void HleVerboseMessage(void *, const char *, ...) {}

@@ -29,6 +29,10 @@ extern "C"
 // The one state record (for tests and tools that drive the emulation directly).
 hle_t *hle_instance(void);
 
+// Told of each task whose microcode the emulation does not know, which it ends without running;
+// `what` describes the task. The plug-in glue sets it (vexa_init); null tells no one.
+void hle_set_unknown_task_report(void (*report)(const char *what));
+
 // The machine's RSP plug-in table of the entry points above, which the plug-in glue hands the
 // machine (its host record, main/host.h).
 const rsp_plugin_functions *hle_plugin_functions(void);

@@ -5,6 +5,7 @@
 #include "support/app_process.h"
 #include "support/inprocess_host.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -189,11 +190,20 @@ TEST_F(OnTestCore, UnwritableSaveFileLeavesARecoveryFile)
         std::string found;
         DIR *d = opendir((config_home + "/quorvane").c_str());
         ASSERT_NE(d, nullptr);
+        std::string name;
         while (struct dirent *e = readdir(d))
-            if (std::strncmp(e->d_name, "Quorvane-recovery-0", 19) == 0)
-                found = config_home + "/quorvane/" + e->d_name;
+            if (std::strncmp(e->d_name, "Quorvane-recovery-", 18) == 0)
+                name = e->d_name;
         closedir(d);
-        ASSERT_FALSE(found.empty());
+        ASSERT_FALSE(name.empty());
+        // The type, then the local time: "Quorvane-recovery-0-2026-05-02-13-04-05".
+        const std::string shape = "Quorvane-recovery-0-dddd-dd-dd-dd-dd-dd";
+        bool shaped = name.size() == shape.size();
+        for (size_t i = 0; shaped && i < shape.size(); i++)
+            shaped =
+                shape[i] == 'd' ? std::isdigit((unsigned char)name[i]) != 0 : name[i] == shape[i];
+        EXPECT_TRUE(shaped) << name;
+        found = config_home + "/quorvane/" + name;
         std::string bytes = read_file(found);
         ASSERT_EQ(bytes.size(), ram.size());
         EXPECT_EQ(std::memcmp(bytes.data(), ram.data(), ram.size()), 0);
@@ -220,27 +230,28 @@ TEST_F(OnTestCore, SavedStateGetsItsThumbnail)
     host_settings()->bools.savestate_thumbnail_enable = false;
 }
 
-// A state load asked for while a save still runs is refused, and the user is told so; once the
-// save is done the same load goes through.
-TEST_F(OnTestCore, StateLoadRefusedWhileASaveRunsSaysSo)
+// A state load asked for while a save still runs waits for the save (it used to be refused), and
+// is applied once the save is done, with nothing said against it.
+TEST_F(OnTestCore, StateLoadAskedWhileASaveRunsWaitsForIt)
 {
     std::ofstream(cfg, std::ios::app) << "threaded_data_runloop_enable = \"false\"\n";
     start();
     frames(3);
     osd_msg_queue_init();
     ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
-    EXPECT_FALSE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
-    std::string said;
-    while (const char *m = message_queue_pull(osd_msg_queue_get()))
-        said += std::string(m) + "\n";
-    EXPECT_NE(said.find("Failed to load state from"), std::string::npos) << said;
+    EXPECT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    EXPECT_FALSE(content_undo_load_has_data()) << "the load went before the save";
     ASSERT_TRUE(app_process::wait_until(
         [&]
         {
             task_queue_check();
-            return !task_save_state_in_progress();
+            frames(1);
+            return content_undo_load_has_data();
         }));
-    EXPECT_TRUE(command_dispatch(COMMAND_LOAD_STATE, nullptr));
+    std::string said;
+    while (const char *m = message_queue_pull(osd_msg_queue_get()))
+        said += std::string(m) + "\n";
+    EXPECT_EQ(said.find("Failed"), std::string::npos) << said;
 }
 
 // A load that fails (an archive member that is no content, an archive member or a file the core

@@ -461,6 +461,29 @@ TEST_F(E2E, BundledAssetsAreExtractedOnceForAVersion)
     r = run("content.bin --max-frames=10");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(read_text(dir + "/unpacked/readme.txt"), "") << "extracted again";
+
+    // The next version, with links of the user's in the target folder: a "fonts" folder link and
+    // a "readme.txt" link to a file outside. Nothing is written through them; the log says which
+    // members were left out, and the version is recorded (another try would meet the same links).
+    ASSERT_EQ(std::system(("cd '" + dir +
+                           "' && rm -rf unpacked/fonts && mkdir -p outside && echo mine > "
+                           "outside/notes.txt && ln -s ../outside unpacked/fonts && ln -s "
+                           "../outside/notes.txt unpacked/readme.txt")
+                              .c_str()),
+              0);
+    std::string cfg = read_text(config);
+    const std::string seven = "bundle_assets_extract_version_current = \"7\"";
+    size_t at = cfg.find(seven);
+    ASSERT_NE(at, std::string::npos);
+    cfg.replace(at, seven.size(), "bundle_assets_extract_version_current = \"8\"");
+    write_text(config, cfg);
+    r = run("content.bin --max-frames=30");
+    ASSERT_EQ(r.status, 0) << read_text(dir + "/stdout.txt");
+    EXPECT_EQ(read_text(dir + "/outside/notes.txt"), "mine\n");
+    EXPECT_FALSE(std::ifstream(dir + "/outside/menu.ttf").good());
+    EXPECT_NE(r.log.find("2 archive members were not written"), std::string::npos) << r.log;
+    EXPECT_NE(read_text(config).find("bundle_assets_extract_last_version = \"8\""),
+              std::string::npos);
 }
 
 TEST_F(E2E, RunAheadSingleInstanceRunsTwicePerFrame)

@@ -7,6 +7,7 @@
 #include "support/inprocess_host.h"
 
 #include <features/features_cpu.h>
+#include <log/log.h>
 #include <queues/task_queue.h>
 
 #include <cstdio>
@@ -59,6 +60,17 @@ using inproc::sysram_u32;
 uint32_t frame_counter()
 {
     return sysram_u32(0x08);
+}
+
+// What the log receives while a test listens.
+std::string &log_lines()
+{
+    static std::string lines;
+    return lines;
+}
+void capture_log(const char *text)
+{
+    log_lines() += text;
 }
 
 class InProcess : public ::testing::Test
@@ -681,19 +693,37 @@ TEST_F(InProcess, SecondInstanceCallbackAnswersQueriesOnly)
     EXPECT_STREQ(var.value, "60");
 }
 
-TEST_F(InProcess, SecondInstanceThatCannotBeBoundTurnsItselfOff)
+// A second instance that cannot be made (its copy of the core refuses the game) turns itself off:
+// the game goes on with one instance, the copy is gone, and what the screen says is in the log.
+TEST_F(InProcess, SecondInstanceThatCannotBeMadeTurnsItselfOff)
 {
-    // A runtime folder that cannot hold the copy and a data folder that cannot either.
-    std::string bad = dir + "/not-a-dir";
-    std::ofstream(bad) << "x";
-    setenv("XDG_RUNTIME_DIR", bad.c_str(), 1);
+    const std::string run = dir + "/run";
+    ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     std::ofstream(cfg, std::ios::app) << "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
                                          "run_ahead_secondary_instance = \"true\"\n";
-    start();
+    start({"-v"});
+    // The first instance has its game; the copy, loaded at the first frame, is refused its own.
+    setenv("TESTCORE_FAIL_LOAD", "1", 1);
+    log_lines().clear();
+    log_set_debugger_output(capture_log);
     frames(5);
-    // The game goes on with one instance: two runs per frame from the first failure on.
-    EXPECT_GE(frame_counter(), 5u);
+    log_set_debugger_output(nullptr);
+    unsetenv("TESTCORE_FAIL_LOAD");
+    EXPECT_EQ(frame_counter(), 5u);
     EXPECT_FALSE(frontend_state_get_ptr()->shutdown_requested);
+    EXPECT_NE(log_lines().find("[Run-Ahead]: Failed to create second instance.  Run-Ahead will now "
+                               "use only one instance."),
+              std::string::npos)
+        << log_lines();
+    DIR *d = opendir(run.c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> left;
+    while (struct dirent *e = readdir(d))
+        if (std::strncmp(e->d_name, "quorvane_temp.", 14) == 0)
+            left.push_back(e->d_name);
+    closedir(d);
+    EXPECT_TRUE(left.empty()) << left[0];
 }
 
 } // namespace

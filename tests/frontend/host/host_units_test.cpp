@@ -1057,7 +1057,7 @@ TEST(Environment, UnhandledRequestNumbersAnswerFalse)
     const unsigned numbers[] = {0,       4,       5,       20,       25,       26,
                                 33,      36,      40,      41,       42,       43,
                                 45,      51,      67,      0x1001b,  0x10020,  0x10023,
-                                0x10025, 0x10027, 0x10034, 0x800000, 0x800001, 0x800005};
+                                0x10025, 0x10027, 0x10034, 0x800000, 0x800001, 0x800006};
     for (unsigned n : numbers)
     {
         uint64_t data = 0x5a5a5a5a5a5a5a5aull;

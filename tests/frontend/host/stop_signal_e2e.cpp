@@ -8,11 +8,13 @@
 #include "support/app_process.h"
 #include "support/xvfb.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -182,6 +184,63 @@ TEST_F(StopSignal, LossOfTheXServerEndsWithConfigAndSaveRamWritten)
     EXPECT_NE(read_file(config).find("video_fullscreen = "), std::string::npos)
         << "configuration not written";
     EXPECT_GE(save_ram_frame(srm()), 3);
+}
+
+// What a run killed outright (SIGKILL, no exit work) was holding: the files it was writing under
+// temporary names (the configuration's, a save's) and, had it been killed between writing its copy
+// of the core for run-ahead's second instance and loading it, that copy's folder, in
+// $XDG_RUNTIME_DIR or, without one, in the data folder (a copy is deleted once it is loaded, so a
+// run that lives holds none). The next start removes them, since the run that made them no longer
+// runs.
+TEST_F(StopSignal, TheNextStartRemovesWhatAKilledRunLeft)
+{
+    const std::string rundir = dir + "/run";
+    ASSERT_EQ(mkdir(rundir.c_str(), 0700), 0);
+    write_file(config, read_file(config) +
+                           "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
+                           "run_ahead_secondary_instance = \"true\"\n");
+    const struct
+    {
+        const char *where;
+        std::string runtime_dir; // "" leaves XDG_RUNTIME_DIR empty
+        std::string copies;      // where the copies of the core go
+    } cases[] = {{"in XDG_RUNTIME_DIR", rundir, rundir},
+                 {"in the data folder", "", dir + "/data/quorvane"}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + c.runtime_dir};
+        // A start before, so that the folders exist and the killed run writes into them.
+        Process *p = start(env);
+        ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3"));
+        const std::string pid = std::to_string((long)p->pid());
+        const std::string copy = c.copies + "/quorvane_temp." + pid + ".a1B2c3";
+        ASSERT_EQ(mkdir(copy.c_str(), 0700), 0);
+        write_file(copy + "/testcore.so", "the copy a kill before its load left");
+        const std::string temps[] = {config + "." + pid + ".0.tmp", srm() + "." + pid + ".7.tmp"};
+        for (const std::string &t : temps)
+        {
+            write_file(t, "cut short by the kill");
+            ASSERT_EQ(read_file(t), "cut short by the kill") << t;
+        }
+        p->signal(SIGKILL);
+        ASSERT_TRUE(p->wait_exit());
+        ASSERT_EQ(p->term_signal(), SIGKILL);
+        struct stat st;
+
+        std::remove((dir + "/trace.txt").c_str());
+        std::remove((dir + "/log.txt").c_str());
+        p = start(env);
+        ASSERT_TRUE(wait_for_text(dir + "/trace.txt", "run frame=3"));
+        EXPECT_NE(stat(copy.c_str(), &st), 0) << copy;
+        for (const std::string &t : temps)
+            EXPECT_NE(stat(t.c_str(), &st), 0) << t;
+        EXPECT_NE(read_file(dir + "/log.txt").find("left by a run (process " + pid + ")"),
+                  std::string::npos);
+        p->signal(SIGTERM);
+        ASSERT_TRUE(p->wait_exit());
+        app.reset();
+    }
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <log/log.h>
+
 #include "netplay/netplay_private.h"
 
 inline void set_nonblock(int fd)
@@ -124,6 +126,37 @@ struct test_clock
     void advance(uint64_t us)
     {
         usec += us;
+    }
+};
+
+// What the log receives while it lives, every level written.
+struct log_capture
+{
+    static inline std::string lines;
+    bool was_verbose;
+    log_capture() : was_verbose(verbosity_is_enabled())
+    {
+        lines.clear();
+        verbosity_enable();
+        log_set_debugger_output(take);
+    }
+    ~log_capture()
+    {
+        log_set_debugger_output(nullptr);
+        if (!was_verbose)
+            verbosity_disable();
+    }
+    static void take(const char *text)
+    {
+        lines += text;
+    }
+    // How many lines hold the text.
+    static size_t count(const std::string &text)
+    {
+        size_t n = 0;
+        for (size_t at = lines.find(text); at != std::string::npos; at = lines.find(text, at + 1))
+            n++;
+        return n;
     }
 };
 

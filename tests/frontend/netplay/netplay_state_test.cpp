@@ -244,22 +244,30 @@ struct crc_client : raw_session
     }
 };
 
+// A desync is logged the moment the CRCs differ, once until the host's state repairs it.
+const char DESYNC_LINE[] =
+    "[netplay] Desync at frame 20: the state's CRC is CBF43926 here, 00001234 on the host.";
+
 TEST(NetplayState, ClientCrcChecks)
 {
     {
         SCOPED_TRACE("a first mismatch before any match turns checking off");
         crc_client c;
+        log_capture log;
         c.np->ring[20].crc = 0x1234;
         netplay_check_frame_crc(c.np, &c.np->ring[20]);
         EXPECT_FALSE(c.np->crc_checking);
         EXPECT_EQ(c.received(), "");
+        EXPECT_EQ(log.count("Desync"), 0u) << log.lines;
     }
     {
-        SCOPED_TRACE("a mismatch after a match asks for a state, once");
+        SCOPED_TRACE("a mismatch after a match asks for a state, once, and is logged once");
         crc_client c;
+        log_capture log;
         c.np->ring[20].crc = 0xCBF43926;
         netplay_check_frame_crc(c.np, &c.np->ring[20]);
         EXPECT_TRUE(c.np->crc_seen_match);
+        EXPECT_EQ(log.count("Desync"), 0u) << log.lines;
         c.np->ring[20].crc = 0x1234;
         netplay_check_frame_crc(c.np, &c.np->ring[20]);
         netplay_check_frame_crc(c.np, &c.np->ring[20]);
@@ -267,19 +275,23 @@ TEST(NetplayState, ClientCrcChecks)
         std::string got = c.received();
         ASSERT_EQ(got.size(), 8u);
         EXPECT_EQ(word_at(got, 0), (uint32_t)NETPLAY_CMD_REQUEST_SAVESTATE);
+        EXPECT_EQ(log.count(DESYNC_LINE), 1u) << log.lines;
     }
     {
         SCOPED_TRACE("a negative interval only logs");
         crc_client c;
+        log_capture log;
         c.np->crc_interval = -600;
         c.np->crc_seen_match = true;
         c.np->ring[20].crc = 0x1234;
         netplay_check_frame_crc(c.np, &c.np->ring[20]);
         EXPECT_EQ(c.received(), "");
+        EXPECT_EQ(log.count(DESYNC_LINE), 1u) << log.lines;
     }
     {
         SCOPED_TRACE("CRC commands: stored ahead, compared once confirmed, ignored when gone");
         crc_client c;
+        log_capture log;
         c.np->run_slot = 21;
         c.np->confirmed_frame = 10;
         c.send_words({NETPLAY_CMD_CRC, 8, 20, 0xCBF43926});
@@ -291,11 +303,16 @@ TEST(NetplayState, ClientCrcChecks)
         c.send_words({NETPLAY_CMD_CRC, 8, 20, 0xCBF43926});
         ASSERT_TRUE(c.get_cmd());
         EXPECT_EQ(c.received(), "");
+        EXPECT_EQ(log.count("Desync"), 0u) << log.lines;
         c.send_words({NETPLAY_CMD_CRC, 8, 20, 7});
         ASSERT_TRUE(c.get_cmd());
         std::string got = c.received();
         ASSERT_EQ(got.size(), 8u);
         EXPECT_EQ(word_at(got, 0), (uint32_t)NETPLAY_CMD_REQUEST_SAVESTATE);
+        EXPECT_EQ(log.count("[netplay] Desync at frame 20: the state's CRC is CBF43926 here, "
+                            "00000007 on the host."),
+                  1u)
+            << log.lines;
         c.send_words({NETPLAY_CMD_CRC, 4, 20});
         EXPECT_FALSE(c.get_cmd());
     }

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <queues/task_queue.h>
@@ -16,6 +17,8 @@
 #include "configuration/configuration.h"
 #include "content/task_pl_thumbnail_download.h"
 #include "content/thumbnail_path.h"
+#include <log/log.h>
+
 #include "core_info/core_updater_list.h"
 #include "core_info/task_core_backup.h"
 #include "core_info/task_core_updater.h"
@@ -539,6 +542,68 @@ TEST_F(CoreUpdater, ListStaysWholeWhileItIsFetchedAgain)
     core_updater_list_free(&list);
 }
 
+// The log's lines that tell of a core list that failed.
+std::vector<std::string> errors_logged;
+void capture_log(const char *text)
+{
+    const std::string line = text;
+    if (line.find("core list") != std::string::npos && line.find("ailed") != std::string::npos)
+        errors_logged.push_back(line);
+}
+
+// A core list that cannot be had (no server answers, the server has no list, no URL is set) ends
+// as a failed task, with the failure's cross in place of the check mark of a task done, and the
+// log says so; a list fetched is a task done.
+TEST_F(CoreUpdater, AListNotHadEndsFailedAndIsLogged)
+{
+    const std::string no_list = dir + "/www/empty";
+    ASSERT_EQ(std::system(("mkdir -p '" + no_list + "'").c_str()), 0);
+    loopback_http::Server bare(no_list, dir + "/bare.log");
+    ASSERT_TRUE(bare.started());
+    const struct
+    {
+        std::string url;
+        bool fetched;
+    } cases[] = {
+        {server->url(), true},
+        {"http://127.0.0.1:1", false},
+        {bare.url(), false},
+        {"", false},
+    };
+    const bool verbose = verbosity_is_enabled();
+    verbosity_enable();
+    log_set_debugger_output(capture_log);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        std::snprintf(host_settings()->paths.core_updater_buildbot_cores_url,
+                      sizeof(host_settings()->paths.core_updater_buildbot_cores_url), "%s",
+                      c.url.c_str());
+        messages.clear();
+        errors_logged.clear();
+        core_updater_list_t list{};
+        ASSERT_NE(task_push_get_core_updater_list(&list, false, false), nullptr);
+        ASSERT_TRUE(run());
+        EXPECT_EQ(core_updater_list_size(&list) > 0, c.fetched);
+        if (c.fetched)
+        {
+            EXPECT_FALSE(has_message("Task failed")) << ::testing::PrintToString(messages);
+            EXPECT_TRUE(errors_logged.empty()) << ::testing::PrintToString(errors_logged);
+        }
+        else
+        {
+            EXPECT_TRUE(has_message("Task failed: Failed to retrieve core list!"))
+                << ::testing::PrintToString(messages);
+            EXPECT_FALSE(has_message("100%: Failed to retrieve core list!"));
+            EXPECT_FALSE(errors_logged.empty()) << "nothing logged";
+        }
+        core_updater_list_free(&list);
+    }
+    log_set_debugger_output(nullptr);
+    if (!verbose)
+        verbosity_disable();
+}
+
 TEST_F(CoreUpdater, UpdateAllCountsOnlyInstalledCores)
 {
     std::string cores = dir + "/cores/";
@@ -649,6 +714,7 @@ struct extract_seen
 {
     bool called = false;
     bool result = false;
+    bool lasting = false;
     std::string error;
 };
 
@@ -659,7 +725,8 @@ void record_extract(queued_task *task, void *task_data, void *user_data, const c
     decompress_task_data *r = (decompress_task_data *)task_data;
     if (r)
     {
-        seen->result = true;
+        seen->result = !error;
+        seen->lasting = r->lasting_failure;
         std::free(r->source_file);
         std::free(r);
         task_set_data(task, nullptr);
@@ -682,6 +749,7 @@ make('dotdot.zip', ['fine.txt', '../evil'])
 make('absolute.zip', ['/abs_qv_evil'])
 make('inner.zip', ['a/../../b'])
 make('backslash.zip', ['..\\x'])
+make('links.zip', ['fonts/menu.ttf', 'readme.txt', 'other.txt', 'deep/er/file.txt'])
 data = open(D + '/good.zip', 'rb').read()
 open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
 )";
@@ -706,6 +774,8 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
         ASSERT_TRUE(seen.called) << c.archive;
         EXPECT_EQ(seen.result, c.ok) << c.archive;
         EXPECT_EQ(seen.error.empty(), c.ok) << c.archive << ": " << seen.error;
+        // A bad archive stays bad: its failure lasts.
+        EXPECT_EQ(seen.lasting, !c.ok) << c.archive;
         EXPECT_FALSE(exists(dir + "/evil")) << c.archive;
         EXPECT_FALSE(exists(dir + "/b")) << c.archive;
         EXPECT_FALSE(exists("/abs_qv_evil")) << c.archive;
@@ -729,6 +799,36 @@ open(D + '/cut.zip', 'wb').write(data[:len(data) // 2])
     EXPECT_EQ(read_file(target + "/dir/deep/file.txt"), "payload of dir/deep/file.txt");
     EXPECT_EQ(read_file(target + "/only/inner.txt"), "payload of sub/inner.txt");
     EXPECT_FALSE(exists(target + "/only/top.txt"));
+    // Links the target folder already holds are never written through: a folder link ("fonts",
+    // to a folder outside), a file link ("readme.txt", to a user's file outside) and a link
+    // deeper down ("deep/er") stay as they are, with what they point to; the members that would
+    // go through them are not written (the extraction says so), the others are.
+    ASSERT_EQ(std::system(("rm -rf '" + target + "' '" + dir + "/outside' && mkdir -p '" + target +
+                           "/deep' '" + dir + "/outside'")
+                              .c_str()),
+              0);
+    write_file(dir + "/outside/user.txt", "the user's own");
+    ASSERT_EQ(symlink((dir + "/outside").c_str(), (target + "/fonts").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/outside/user.txt").c_str(), (target + "/readme.txt").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/outside").c_str(), (target + "/deep/er").c_str()), 0);
+    extract_seen links;
+    ASSERT_NE(task_push_decompress((dir + "/links.zip").c_str(), target.c_str(), nullptr, nullptr,
+                                   nullptr, record_extract, &links, nullptr, true),
+              nullptr);
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(links.result);
+    EXPECT_TRUE(links.lasting) << "until the user moves the links away";
+    EXPECT_NE(links.error.find("3 archive members"), std::string::npos) << links.error;
+    EXPECT_EQ(read_file(dir + "/outside/user.txt"), "the user's own");
+    EXPECT_EQ(count_files(dir + "/outside"), 1u) << "nothing written through the folder links";
+    for (const char *link : {"/fonts", "/readme.txt", "/deep/er"})
+    {
+        struct stat st;
+        ASSERT_EQ(lstat((target + link).c_str(), &st), 0) << link;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+    }
+    EXPECT_EQ(read_file(target + "/other.txt"), "payload of other.txt");
+
     // Only zip and apk archives are taken.
     write_file(dir + "/a.7z", "7z");
     EXPECT_EQ(task_push_decompress((dir + "/a.7z").c_str(), target.c_str(), nullptr, nullptr,

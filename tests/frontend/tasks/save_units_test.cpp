@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <log/log.h>
+#include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
 #include "configuration/configuration.h"
@@ -22,9 +23,14 @@
 #include "host/core/core_impl.h"
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
+#include "host/services/osd_msg.h"
 #include "host/services/paths.h"
+#include "host/session/environment.h"
+#include "host/state/autosave.h"
+#include "host/state/state_features.h"
 #include "host/state/task_save.h"
 
+#include "support/app_process.h"
 #include "support/hostile_paths.h"
 
 namespace
@@ -186,6 +192,11 @@ TEST_F(SaveState, ContainerReader)
         {"end first", head + block("END ", "") + mem, false, nullptr},
         {"size past the end", huge, false, nullptr},
         {"block header cut", cut_header, false, nullptr},
+        // A bad block after a whole state: the core never takes the state of a file that fails.
+        {"size past the end after the state", head + mem + huge.substr(8), false, nullptr},
+        {"block header cut after the state", head + mem + mem.substr(0, 5), false, nullptr},
+        {"bad block after the state and its progress",
+         head + mem + block("ACHV", "progress") + huge.substr(8), false, nullptr},
         {"magic only", std::string("QVSTATE"), false, nullptr},
         {"empty", std::string(), false, nullptr},
     };
@@ -199,8 +210,54 @@ TEST_F(SaveState, ContainerReader)
             EXPECT_EQ(unserialized[0], c.applied) << c.what;
         }
         else
-            EXPECT_TRUE(unserialized.empty() || !c.ok) << c.what;
+            EXPECT_TRUE(unserialized.empty()) << c.what;
     }
+}
+
+std::vector<std::string> progress_taken;
+unsigned progress_resets;
+
+// The achievements' progress goes with a state the core took, whatever the order of the blocks:
+// a file whose progress comes before a state the core refuses leaves the progress as it was.
+TEST_F(SaveState, ProgressGoesOnlyWithAStateTheCoreTook)
+{
+    savestate_achievement_hooks hooks{};
+    hooks.progress_deserialize = [](const uint8_t *data, size_t size)
+    {
+        progress_taken.emplace_back((const char *)data, size);
+        return true;
+    };
+    hooks.progress_reset = [] { progress_resets++; };
+    savestate_set_achievement_hooks(&hooks);
+    const std::string head("QVSTATE\x01", 8), end = block("END ", "");
+    const std::string mem = block("MEM ", "state!"), achv = block("ACHV", "progress");
+    const struct
+    {
+        const char *what;
+        std::string bytes;
+        bool refused; // the core refuses the state
+        bool ok;
+        unsigned taken, resets;
+    } cases[] = {
+        {"progress after the state", head + mem + achv + end, false, true, 1, 0},
+        {"progress before the state", head + achv + mem + end, false, true, 1, 0},
+        {"no progress", head + mem + end, false, true, 0, 1},
+        {"progress after a refused state", head + mem + achv + end, true, false, 0, 0},
+        {"progress before a refused state", head + achv + mem + end, true, false, 0, 0},
+    };
+    for (const auto &c : cases)
+    {
+        progress_taken.clear();
+        progress_resets = 0;
+        unserialize_fails = c.refused;
+        EXPECT_EQ(content_deserialize_state(c.bytes.data(), c.bytes.size()), c.ok) << c.what;
+        EXPECT_EQ(progress_taken.size(), c.taken) << c.what;
+        EXPECT_EQ(progress_resets, c.resets) << c.what;
+        if (!progress_taken.empty())
+            EXPECT_EQ(progress_taken[0], "progress") << c.what;
+    }
+    unserialize_fails = false;
+    savestate_set_achievement_hooks(nullptr);
 }
 
 // 10,000 bytes go out in three steps of at most 4096 bytes, with progress 40, 81 and 100.
@@ -523,10 +580,13 @@ TEST_F(SaveState, SaveInProgressIsSeenUntilTheTaskEnds)
     void *copy = std::calloc(1, 5000);
     ASSERT_TRUE(task_push_save_state((dir + "/p.state").c_str(), copy, 5000, false));
     EXPECT_TRUE(task_save_state_in_progress());
-    // A second blocking save is refused while the first is queued, and frees its data.
-    EXPECT_FALSE(task_push_save_state((dir + "/q.state").c_str(), std::calloc(1, 10), 10, false));
-    task_save_state_wait();
+    // A second save waits for its turn while the first is queued (it used to be refused): the
+    // wait for the saves sees both through.
+    EXPECT_TRUE(task_push_save_state((dir + "/q.state").c_str(), std::calloc(1, 10), 10, false));
+    EXPECT_TRUE(task_save_state_in_progress());
+    EXPECT_TRUE(task_save_state_wait());
     EXPECT_FALSE(task_save_state_in_progress());
+    EXPECT_EQ(read_file(dir + "/q.state").size(), 10u);
 }
 
 } // namespace
@@ -634,6 +694,244 @@ TEST_F(SaveRam, LargerFileIsKeptWholeBeforeItIsRewritten)
     ASSERT_TRUE(content_load_ram_file(0));
     EXPECT_FALSE(logged("was kept as"));
     EXPECT_EQ(names().size(), 3u);
+}
+
+// The parts of the fake core's 16 bytes of save RAM that it names, as the N64 core does for its
+// block: an EEPROM of 2 or 4 bytes at the start, an SRAM of 6 bytes at 8.
+void declare_parts(bool any)
+{
+    static const vexa_save_ram_part parts[] = {{0, 2, "EEPROM"}, {0, 4, "EEPROM"}, {8, 6, "SRAM"}};
+    vexa_save_ram_parts list = {parts, any ? 3u : 0u};
+    ASSERT_TRUE(core_environment_callback(VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS, &list));
+}
+
+// The files in dir but game.srm and real/.
+std::vector<std::string> kept_aside(const std::vector<std::string> &names)
+{
+    std::vector<std::string> out;
+    for (const std::string &n : names)
+        if (n != "game.srm" && n != "real")
+            out.push_back(n);
+    return out;
+}
+
+// A save file shorter than the core's save RAM: one of the size of a part the core names (a save
+// of that memory alone, as other programs keep it) goes into that part and is written back in
+// that form, the part alone, with the game's changes; a file of any other size is loaded at the
+// start and kept whole aside before the save of the core's size replaces it, as a longer one is.
+TEST_F(SaveRam, ShortFilesGoToThePartOfTheirSizeOrAreKeptAside)
+{
+    const std::string path = dir + "/game.srm";
+    const struct
+    {
+        size_t size;
+        bool parts_named;
+        size_t loaded_at; // where the file's bytes land
+        size_t written;   // the size of the file after the save
+        bool kept;        // the file was kept aside whole first
+    } cases[] = {
+        {6, true, 8, 6, false},   {2, true, 0, 2, false},  {4, true, 0, 4, false},
+        {5, true, 0, 16, true},   {1, true, 0, 16, true},  {6, false, 0, 16, true},
+        {16, true, 0, 16, false}, {20, true, 0, 16, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, parts named: " << c.parts_named);
+        ASSERT_EQ(std::system(("rm -f '" + dir + "'/game.srm*").c_str()), 0);
+        declare_parts(c.parts_named);
+        std::string file;
+        for (size_t i = 0; i < c.size; i++)
+            file += (char)('A' + i);
+        write_file(path, file);
+        std::memset(fake_sram, 'c', sizeof(fake_sram)); // the core's erased memory
+        ASSERT_TRUE(content_load_ram_file(0));
+        std::string memory((const char *)fake_sram, sizeof(fake_sram));
+        std::string want(sizeof(fake_sram), 'c');
+        want.replace(c.loaded_at, std::min(c.size, want.size()), file.substr(0, 16));
+        EXPECT_EQ(memory, want);
+
+        // The game changes the first byte of what it loaded.
+        fake_sram[c.loaded_at] = 'z';
+        ASSERT_TRUE(content_save_ram_file(0, false));
+        std::string now = read_file(path);
+        ASSERT_EQ(now.size(), c.written);
+        EXPECT_EQ(now, c.written == sizeof(fake_sram)
+                           ? std::string((const char *)fake_sram, sizeof(fake_sram))
+                           : "z" + file.substr(1));
+        std::vector<std::string> aside = kept_aside(names());
+        ASSERT_EQ(aside.size(), c.kept ? 1u : 0u);
+        if (c.kept)
+        {
+            EXPECT_EQ(read_file(dir + "/" + aside[0]), file);
+        }
+    }
+    declare_parts(false);
+}
+
+// A game that writes to save memory beside the part its file was loaded into (a controller pak
+// beside its SRAM): the whole save RAM is written from then on, the file in its own form kept
+// aside first, and the log says so; nothing is lost either way.
+TEST_F(SaveRam, AWriteBesideThePartMakesTheWholeSaveRamBeWritten)
+{
+    const std::string path = dir + "/game.srm";
+    declare_parts(true);
+    write_file(path, "SRAM!!");
+    std::memset(fake_sram, 'c', sizeof(fake_sram));
+    ASSERT_TRUE(content_load_ram_file(0));
+    ASSERT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path), "SRAM!!") << "nothing beside the part changed";
+    fake_sram[2] = 'p';
+    fake_sram[9] = 'x';
+    log_lines.clear();
+    ASSERT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path), std::string((const char *)fake_sram, sizeof(fake_sram)));
+    EXPECT_TRUE(logged("wrote to save memory beside the SRAM"));
+    std::vector<std::string> aside = kept_aside(names());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(read_file(dir + "/" + aside[0]), "SRAM!!");
+    // The next save writes the whole memory again, keeping nothing more.
+    ASSERT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path).size(), sizeof(fake_sram));
+    EXPECT_EQ(kept_aside(names()).size(), 1u);
+    declare_parts(false);
+}
+
+// A save file at the end of a folder path so long that a name beside it, which is longer than the
+// temporary name of a write, does not fit the system's path limit: the file itself can be
+// written, but neither a link nor a copy of it can be kept aside. The path is
+// <dir>/d.../e.../game.srm, `length` bytes in all.
+std::string save_path_of_length(const std::string &dir, size_t length)
+{
+    std::string folder = dir + "/deep";
+    EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+    while (length - folder.size() > 250)
+    {
+        folder += "/" + std::string(200, 'd');
+        EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    folder += "/" + std::string(length - folder.size() - 10, 'e');
+    EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+    return folder + "/game.srm";
+}
+
+size_t lines_with(const std::vector<std::string> &lines, const std::string &text)
+{
+    return (size_t)std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string &l)
+                                 { return l.find(text) != std::string::npos; });
+}
+
+// A save file whose copy could not be kept aside where the save RAM written back would replace
+// it (shorter than the core's save RAM and of no part's size, longer than it, or a part's save
+// the game wrote beside) is not written over for the rest of the run: the autosave leaves it (a
+// failure logged once at most), the save at close fails and leaves the memory in a recovery file,
+// and the log and the screen say once that it is not written over. The next load of the path
+// decides anew.
+TEST_F(SaveRam, FileThatCouldNotBeKeptAsideIsNotWrittenOver)
+{
+    // The temporary name of a write adds ".<pid>.<n>.tmp" to the path, a name aside
+    // ".<date>-<time>.<pid>.<n>.bad": with the counters below a million, the first fits the
+    // path limit (4095 bytes) and the second does not.
+    const size_t pid_digits = std::to_string(getpid()).size();
+    const std::string path = save_path_of_length(dir, 4083 - pid_digits);
+    ASSERT_EQ(path.size(), 4083 - pid_digits);
+    const std::string folder = path.substr(0, path.size() - 9);
+    frontend_state_t *st = frontend_state_get_ptr();
+    std::snprintf(st->globals.name_savefile, sizeof(st->globals.name_savefile), "%s", path.c_str());
+    save_file_list_fill(st);
+    // The recovery files go to the configuration folder.
+    const std::string config_home = dir + "/xdg";
+    struct config_home_guard
+    {
+        const char *old = std::getenv("XDG_CONFIG_HOME");
+        std::string saved = old ? old : "";
+        ~config_home_guard()
+        {
+            if (old)
+                setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+            declare_parts(false);
+            osd_msg_queue_deinit();
+        }
+    } guard;
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+    const struct
+    {
+        const char *name;
+        size_t size;
+        size_t changed;        // the byte of save RAM the game changes
+        bool held_by_autosave; // the autosave's write finds the file cannot be kept
+    } cases[] = {
+        {"shorter, of no part's size", 5, 0, false},
+        {"longer than the save RAM", 20, 0, false},
+        {"a part's save, written beside the part", 6, 2, true},
+    };
+    declare_parts(true);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::system(("rm -rf '" + config_home + "'").c_str()), 0);
+        std::string file;
+        for (size_t i = 0; i < c.size; i++)
+            file += (char)('A' + i);
+        write_file(path, file);
+        std::memset(fake_sram, 'c', sizeof(fake_sram));
+        log_lines.clear();
+        osd_msg_queue_init();
+        ASSERT_TRUE(content_load_ram_file(0));
+
+        // The game runs with the autosave on and changes its save RAM.
+        unsigned long writes = autosave_write_count(), failures = autosave_failure_count();
+        ASSERT_TRUE(autosave_init_interval(1));
+        autosave_lock();
+        fake_sram[c.changed] = 'z';
+        autosave_unlock();
+        unsigned long passes = autosave_pass_count();
+        EXPECT_TRUE(app_process::wait_until([&] { return autosave_pass_count() >= passes + 5; }));
+        autosave_deinit();
+        EXPECT_EQ(read_file(path), file);
+        EXPECT_EQ(autosave_write_count(), writes);
+        EXPECT_EQ(autosave_failure_count() - failures, c.held_by_autosave ? 1u : 0u);
+        EXPECT_EQ(lines_with(log_lines, "[Autosave]: Failed"), c.held_by_autosave ? 1u : 0u);
+        // On screen (each message shown replaces those before it).
+        const char *shown = message_queue_pull(osd_msg_queue_get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(std::string(shown),
+                  "\"" + path + "\" could not be kept aside; it is not written over.");
+
+        // The save at close.
+        EXPECT_FALSE(content_save_ram_file(0, false));
+        EXPECT_EQ(read_file(path), file);
+        EXPECT_EQ(lines_with(log_lines, "could not be kept aside; it is not written over"), 1u);
+        DIR *d = opendir((config_home + "/quorvane").c_str());
+        ASSERT_NE(d, nullptr);
+        std::string recovery;
+        while (struct dirent *e = readdir(d))
+            if (std::strncmp(e->d_name, "Quorvane-recovery-", 18) == 0)
+                recovery = e->d_name;
+        closedir(d);
+        ASSERT_FALSE(recovery.empty());
+        EXPECT_EQ(read_file(config_home + "/quorvane/" + recovery),
+                  std::string((const char *)fake_sram, sizeof(fake_sram)));
+        // Nothing else was left beside the file.
+        d = opendir(folder.c_str());
+        ASSERT_NE(d, nullptr);
+        std::vector<std::string> beside;
+        while (struct dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                beside.emplace_back(e->d_name);
+        closedir(d);
+        EXPECT_EQ(beside, std::vector<std::string>{"game.srm"});
+    }
+
+    // A save of the core's size at the same path needs no copy: the next load ends the hold, and
+    // the file is written.
+    write_file(path, std::string(sizeof(fake_sram), 'o'));
+    ASSERT_TRUE(content_load_ram_file(0));
+    fake_sram[0] = 'w';
+    EXPECT_TRUE(content_save_ram_file(0, false));
+    EXPECT_EQ(read_file(path), std::string((const char *)fake_sram, sizeof(fake_sram)));
 }
 
 // A save file that is a link: the write goes to the link's target, the link stays. A read-only

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "BufferCopy.h"
 #include "Config.h"
 #include "DepthBuffer.h"
+#include "DisplayWindow.h"
 #include "GBI.h"
 #include "RSP.h"
 #include "SoftwareRender.h"
@@ -128,6 +130,36 @@ TEST(SoftwareDepth, TrianglesWriteTheNearerTableWordIntoRdram)
         << "below the triangle: its edges end at the lowest vertex";
 }
 
+// A wide line is drawn as a strip of two screen-space triangles: both reach the depth image, in
+// each cull mode (the geometry mode culls the display list's triangles, not a line's).
+TEST(SoftwareDepth, WideLinesWriteTheirWholeQuad)
+{
+    G_CULL_FRONT = 0x00000200;
+    G_CULL_BACK = 0x00000400;
+    for (const u32 cull : {0u, 0x00000200u, 0x00000400u})
+    {
+        SCOPED_TRACE(testing::Message() << "cull " << cull);
+        Renderer r;
+        r.vi320x240(0x100000);
+        VI_UpdateSize();
+        DisplayWindow::get().updateScale();
+        depthScene(r);
+        gSP.geometryMode |= cull;
+        // From (40, 100) to (200, 100), 6.5 pixels wide.
+        writeVertex(r, 0x8000, 40, 100, 0);
+        writeVertex(r, 0x8010, 200, 100, 0);
+        gSPVertex(0x8000, 2, 0);
+        gSPLineW3D(0, 1, 10, 0);
+        for (const auto &[x, y] : {std::pair{50u, 98u}, std::pair{50u, 102u}, std::pair{190u, 98u},
+                                   std::pair{190u, 102u}})
+        {
+            EXPECT_NE(depthAt(r, x, y), 0xFFFF) << x << ", " << y;
+        }
+        EXPECT_EQ(depthAt(r, 120, 106), 0xFFFF) << "below the line";
+        EXPECT_EQ(depthAt(r, 210, 100), 0xFFFF) << "beyond its end";
+    }
+}
+
 TEST(SoftwareDepth, FarDepthsUseTheLastTableEntry)
 {
     Renderer r;
@@ -196,8 +228,9 @@ std::vector<u16> depthImage(Renderer &r)
 } // namespace
 
 // The depth render's own path for the edge walk's spans writes the words and answers the largest
-// y that drawing each span's quad as two triangles gives: spans on a row's start, the further
-// sample rows of a line, spans cut by the scissor, and spans of other shapes, in each cull mode.
+// y that drawing each span's quad as two screen-space triangles gives: spans on a row's start, the
+// further sample rows of a line, spans cut by the scissor, and spans of other shapes. The spans are
+// an RDP triangle's, which the RSP's geometry mode never culls: they draw in each cull mode.
 TEST(SoftwareDepth, SpansDrawAsTheirQuads)
 {
     const f32 third = 1.0f / 3.0f;
@@ -242,7 +275,7 @@ TEST(SoftwareDepth, SpansDrawAsTheirQuads)
                     const std::vector<SPVertex> quad = quadOf(s);
                     (own ? spansY : quadsY)
                         .push_back(own ? renderDepthSpans(&s, 1)
-                                       : renderTriangles(quad.data(), nullptr, 6));
+                                       : renderTriangles(quad.data(), nullptr, 6, false));
                 }
                 (own ? asSpans : asQuads) = depthImage(r);
                 RSP.LLE = false;
@@ -255,10 +288,7 @@ TEST(SoftwareDepth, SpansDrawAsTheirQuads)
                 differ += asQuads[i] != asSpans[i] ? 1 : 0;
             }
             EXPECT_EQ(differ, 0u);
-            if (cull != G_CULL_BACK || lle)
-            {
-                EXPECT_GT(written, 200u) << "the quads draw";
-            }
+            EXPECT_GT(written, 200u) << "the spans draw";
         }
     }
 }

@@ -11,6 +11,7 @@
 #include "DisplayWindow.h"
 #include "GBI.h"
 #include "RSP.h"
+#include "RendererHost.h"
 #include "gDP.h"
 #include "gSP.h"
 #include "renderer_harness.h"
@@ -240,18 +241,38 @@ TEST(MicrocodeIdentification, VersionTextsGiveTypesAndFlags)
     }
 }
 
-TEST(MicrocodeIdentification, UnknownMicrocodeKeepsTheDecoderAndIsRememberedOnce)
+std::vector<std::string> unknown_told;
+void tell_unknown(const char *what)
+{
+    unknown_told.push_back(what);
+}
+
+// A microcode the renderer does not recognise keeps the decoder it had, and the renderer's host
+// is told of it once: the glue tells the player that the core cannot run the program's own RSP
+// code. A microcode it knows tells nothing.
+TEST(MicrocodeIdentification, UnknownMicrocodeKeepsTheDecoderAndIsToldOnce)
 {
     Renderer r;
+    const renderer_host *previous = &renderer_host_get();
+    renderer_host host = *previous;
+    host.unknown_microcode = tell_unknown;
+    renderer_set_host(&host);
+    unknown_told.clear();
     writeText(r, 0x30000, versionText("F3DEX", {{28, "1.23"}}));
     gSPLoadUcodeEx(0x10000, 0x30000, 0x800);
     ASSERT_NE(GBI.m_pCurrent, nullptr);
+    EXPECT_TRUE(unknown_told.empty()) << unknown_told.front();
     const size_t known = GBI.m_list.size();
     gSPLoadUcodeEx(0x10000, 0x31000, 0x800); // no "RSP" in its data
     EXPECT_EQ(GBI.m_pCurrent->type, static_cast<u32>(F3DEX));
     EXPECT_EQ(GBI.m_list.size(), known + 1);
+    ASSERT_EQ(unknown_told.size(), 1u);
+    EXPECT_NE(unknown_told[0].find("0x00010000"), std::string::npos) << unknown_told[0];
+    gSPLoadUcodeEx(0x10000, 0x30000, 0x800);
     gSPLoadUcodeEx(0x10000, 0x31000, 0x800);
     EXPECT_EQ(GBI.m_list.size(), known + 1) << "the same addresses reuse their entry";
+    EXPECT_EQ(unknown_told.size(), 1u);
+    renderer_set_host(previous);
 }
 
 TEST(MicrocodeIdentification, TableIsSortedForTheBinarySearch)
@@ -555,4 +576,38 @@ TEST(Sprite2D, ScalesBelowOneAndDrawsWithoutAScaleCommandAreSafe)
     gSPSprite2DBase(0xA000);
     ASSERT_EQ(recording::log().triangles.size(), 1u);
     EXPECT_FLOAT_EQ(recording::log().triangles[0].vertices[1].x, 40.0f + 32);
+}
+
+// A sprite's palette is loaded as programs load one: entry k in all four halves of TMEM word
+// 256 + k, where the colour-index texels look it up.
+TEST(Sprite2D, LoadsItsPaletteAnEntryAWord)
+{
+    Renderer r("NITRO64 TEST");
+    prepareScene(r);
+    const auto entry = [](u32 k) { return static_cast<u16>(k * 0x0101 + 3); };
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r.w16(0x30000 + k * 2, entry(k));
+    }
+    // The sprite record: image, palette, stride 32, 32 x 16, CI8.
+    r.w32(0xA000, 0x00200000);
+    r.w32(0xA004, 0x30000);
+    r.w16(0xA008, 32);
+    r.w16(0xA00A, 32);
+    r.w16(0xA00C, 16);
+    r.w8(0xA00E, G_IM_FMT_CI);
+    r.w8(0xA00F, G_IM_SIZ_8b);
+    r.commands(0xA100, {{0xBD000000, (160u << 16) | 120u}, {0xDF000000, 0}});
+    RSP.PCi = 0;
+    RSP.PC[0] = 0xA100;
+    gSPSprite2DBase(0xA000);
+    const u8 *tmem = reinterpret_cast<const u8 *>(TMEM);
+    for (u32 k = 0; k < 256; ++k)
+    {
+        for (u32 h = 0; h < 4; ++h)
+        {
+            const u32 b = (256 + k) * 8 + h * 2;
+            ASSERT_EQ((tmem[b] << 8) | tmem[b + 1], entry(k)) << "entry " << k << ", half " << h;
+        }
+    }
 }

@@ -59,7 +59,7 @@ protected:
         r.reset();
         vexa_screen_width = width;
         vexa_screen_height = height;
-        r = std::make_unique<harness::Renderer>("RENDERER TEST", fbEmulation);
+        r = openRenderer(fbEmulation);
         config.generalEmulation.enableLOD = 0;
         config.frameBufferEmulation.copyToRDRAM = Config::ctSync;
         if (setUpVi)
@@ -68,6 +68,12 @@ protected:
         }
         VI_UpdateSize(); // with no VI set up, a width and height of 0
         DisplayWindow::get().updateScale();
+    }
+
+    // The renderer a test runs on: the harness's, or a fixture's own kind of machine.
+    virtual std::unique_ptr<harness::Renderer> openRenderer(bool fbEmulation)
+    {
+        return std::make_unique<harness::Renderer>("RENDERER TEST", fbEmulation);
     }
 
     void TearDown() override

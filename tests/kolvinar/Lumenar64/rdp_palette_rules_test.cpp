@@ -115,6 +115,118 @@ TEST_P(PaletteLoads, FillEveryHalfOfTheirWords)
 INSTANTIATE_TEST_SUITE_P(Rules, PaletteLoads, ::testing::ValuesIn(kPaletteLoads),
                          harness::caseName<PaletteLoadCase>);
 
+// A palette load walks its one line of the image as a tile load would, a step of 8 bytes of an
+// 8-bit image, 2 of a 16-bit one or 8 of a 32-bit one at a time, each step's first 16 bits the
+// entry (as many entries as steps cover the line: SH - SL + 1 texels over 8, 1 or 2). The step
+// moves the load tile's coordinate by 8, 4 or 2 texels, which the palette load takes in quarter
+// texels, and the tile's size turns that into TMEM's 16-bit halves as for its texels (a 4-bit tile
+// a quarter of them, an 8-bit one half, 16- and 32-bit ones all): each entry goes into four halves
+// from there, from the upper half wrapping within it (through a 32-bit RGBA tile into two, each
+// also at its place in the other half of TMEM, as that tile's texels are split). From a 16-bit
+// image through a 4-bit tile (as programs load palettes) that is entry k in word tmem + k; through
+// a 16-bit tile, word tmem + 4 k. Here a palette of 16 texels loaded through each pair of sizes
+// into upper TMEM (filled first by a block load) is drawn back as 16-bit RGBA tiles of a line of 4
+// words, 16 x 128 texels from TMEM 0x800 and 16 x 256 from 0x000, at DsDx 1/8 and DtDy 5/16.
+// The image's and the load tile's pixel sizes.
+class PaletteLoadSizes : public RdpRules, public ::testing::WithParamInterface<std::tuple<u32, u32>>
+{
+};
+
+TEST_P(PaletteLoadSizes, PutEachEntryWhereTheLoadsStepsLandInTmem)
+{
+    const struct
+    {
+        u32 imageSize, tileSize;
+    } c{std::get<0>(GetParam()), std::get<1>(GetParam())};
+    constexpr u32 kFill = 0x1A0000, kPalette = 0x1C0000, kTexels = 16, kTmem = 256;
+    const auto fillTexel = [](u32 k) { return static_cast<u16>(((k + 29) * 2654435761u) >> 16); };
+    std::vector<u16> halves(2048);
+    for (u32 k = 0; k < 2048; ++k)
+    {
+        r->w16(kFill + k * 2, fillTexel(k));
+        halves[k] = fillTexel(k);
+    }
+    for (u32 k = 0; k < 1024; ++k)
+    {
+        r->w8(kPalette + k, imageByte(k * 3 + 1));
+    }
+    // The load's steps: bytes and texels a step, and the entries.
+    const u32 stepBytes = c.imageSize == G_IM_SIZ_16b ? 2 : 8;
+    const u32 stepTexels = c.imageSize == G_IM_SIZ_8b ? 8 : c.imageSize == G_IM_SIZ_16b ? 1 : 2;
+    const u32 quarters = 64u >> c.imageSize;
+    for (u32 k = 0; k * stepTexels < kTexels; ++k)
+    {
+        const u32 b = kPalette + k * stepBytes;
+        const u16 entry = static_cast<u16>((imageByte((b - kPalette) * 3 + 1) << 8) |
+                                           imageByte((b - kPalette + 1) * 3 + 1));
+        const u32 q = k * quarters;
+        const u32 shorts = c.tileSize == G_IM_SIZ_4b   ? q >> 2
+                           : c.tileSize == G_IM_SIZ_8b ? q >> 1
+                                                       : q;
+        const u32 first = kTmem * 4 + shorts;
+        const auto upper = [](u32 h) { return (h & 0x3FF) | 0x400; };
+        if (c.tileSize == G_IM_SIZ_32b)
+        {
+            for (u32 i = 0; i < 2; ++i)
+            {
+                halves[upper(first + i)] = entry;
+                halves[upper(first + i) & 0x3FF] = entry;
+            }
+        }
+        else
+        {
+            for (u32 i = 0; i < 4; ++i)
+            {
+                halves[upper(first + i)] = entry;
+            }
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kFill),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 0, 7),
+                  loadBlock(7, 2047, 0),
+                  rdp::setTImg(G_IM_FMT_RGBA, c.imageSize, kTexels, kPalette),
+                  setTile(G_IM_FMT_RGBA, c.tileSize, 4, kTmem, 7),
+                  {0xF0000000u, (7u << 24) | (((kTexels - 1) * 4) << 12)},
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    constexpr s32 kX[2] = {16, 176}, kY = 8, kWide = 128, kHigh = 224;
+    const u32 kTileTmem[2] = {kTmem, 0}, kTileRows[2] = {128, 256};
+    for (u32 i = 0; i < 2; ++i)
+    {
+        append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 4, kTileTmem[i], 0),
+                      setTileSize(0, 0, 0, 15, kTileRows[i] - 1)});
+        append(list,
+               texRect(false, 0, kX[i], kY, kX[i] + kWide, kY + kHigh, 0, 0, 1.0 / 8, 5.0 / 16));
+    }
+    draw(list);
+    for (u32 i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i == 0 ? "16 x 128 from 0x800" : "16 x 256 from 0x000");
+        expectPicture(
+            Screen(320, 240), kX[i], kY, kX[i] + kWide - 1, kY + kHigh - 1,
+            [&](s32 x, s32 y)
+            {
+                const u32 s = static_cast<u32>(x - kX[i]) / 8;
+                const u32 t = static_cast<u32>(y - kY) * 10 / 32;
+                const u32 h = ((kTileTmem[i] + 4 * t) * 4 + s) ^ ((t & 1) * 2);
+                return rgb5551(halves[h & 0x7FF]);
+            },
+            0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PaletteLoadSizes,
+    ::testing::Combine(::testing::Values(G_IM_SIZ_8b, G_IM_SIZ_16b, G_IM_SIZ_32b),
+                       ::testing::Values(G_IM_SIZ_4b, G_IM_SIZ_8b, G_IM_SIZ_16b, G_IM_SIZ_32b)),
+    [](const ::testing::TestParamInfo<std::tuple<u32, u32>> &info)
+    {
+        const auto bits = [](u32 size) { return std::to_string(4u << size); };
+        return bits(std::get<0>(info.param)) + "_bit_image_" + bits(std::get<1>(info.param)) +
+               "_bit_tile";
+    });
+
 // A palette drawn back from upper TMEM by a 16-bit tile of one word a line: row t of the tile is
 // word tmem + t, entry t four times over, a strip four texels wide down the tile. The tile's own
 // size and line say what it reads, whatever an earlier texture load left at that TMEM address.
@@ -483,6 +595,41 @@ TEST_F(RdpRules, AnEightBitColourImageReadsBackAsColourIndices)
         3);
 }
 
+// The 8-bit colour image of 320 bytes a line at kColour, the full scissor, filled with the fill
+// word's bytes in turn; then a pipe sync.
+std::vector<Command> eightBitImageFilled(u32 fill)
+{
+    return {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, 320, kColour),
+            rdp::setScissor(0, 0, 320, 240),
+            rdp::setOtherMode(harness::kFill, 0),
+            rdp::setFillColor(fill),
+            rdp::fillRect(0, 0, 319, 239),
+            {0xE7000000u, 0u}};
+}
+
+// The VI showing the 8-bit image as 160 16-bit pixels a line, each on two screen pixels.
+void showEightBitImage(harness::Renderer &renderer)
+{
+    renderer.reg(harness::Renderer::VI_WIDTH) = 160;
+    renderer.reg(harness::Renderer::VI_X_SCALE) = 0x100;
+    VI_UpdateSize();
+    DisplayWindow::get().updateScale();
+}
+
+// The screen's lines y0 .. y1 against the 8-bit image's bytes (byteAt(x, line)) as the VI shows
+// them, each pair of bytes a 16-bit pixel; the columns the VI hides at the edges are left out.
+void expectEightBitPicture(s32 y0, s32 y1, const std::function<u32(u32, u32)> &byteAt)
+{
+    expectPicture(
+        Screen(320, 240), 16, y0, 303, y1,
+        [&](s32 x, s32 y)
+        {
+            const u32 p = static_cast<u32>(x) / 2, line = static_cast<u32>(y);
+            return rgb5551(static_cast<u16>((byteAt(p * 2, line) << 8) | byteAt(p * 2 + 1, line)));
+        },
+        3);
+}
+
 // An 8-bit colour image of 320 bytes a line, shown by the VI as 160 16-bit pixels a line: a fill
 // writes the bytes of its fill word in turn, a copy-mode rectangle of CI8 texels copies their
 // bytes one a pixel, and each pair of bytes is the 16-bit pixel the VI shows.
@@ -496,44 +643,120 @@ TEST_F(RdpRules, AnEightBitColourImageIsShownAsTheVisSixteenBitPixels)
         r->w8(kTexture + k, texel(k));
     }
     constexpr u32 kFill = 0xFF01FF01u;
-    constexpr u32 kLine = kTexels / 8;
     constexpr u32 x0 = 64, y0 = 100; // the rectangle, in bytes of the image
-    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_CI, G_IM_SIZ_8b, 320, kColour),
-                                 rdp::setScissor(0, 0, 320, 240),
-                                 rdp::setOtherMode(harness::kFill, 0),
-                                 rdp::setFillColor(kFill),
-                                 rdp::fillRect(0, 0, 319, 239),
-                                 {0xE7000000u, 0u}, // pipe sync
-                                 rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kTexels, kTexture),
-                                 setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kLine, 0, 7),
-                                 loadTile(7, 0, 0, kTexels - 1, kRows - 1),
-                                 setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kLine, 0, 0),
-                                 setTileSize(0, 0, 0, kTexels - 1, kRows - 1),
-                                 rdp::setOtherMode(harness::kCopy, 0)};
+    std::vector<Command> list = eightBitImageFilled(kFill);
+    append(list, loadedTile0(G_IM_FMT_CI, G_IM_SIZ_8b, kTexels, kRows, kTexture));
+    list.push_back(rdp::setOtherMode(harness::kCopy, 0));
     append(list, texRect(false, 0, x0, y0, x0 + kTexels - 1, y0 + kRows - 1, 0, 0, 4, 1));
-    r->reg(harness::Renderer::VI_WIDTH) = 160;
-    r->reg(harness::Renderer::VI_X_SCALE) = 0x100;
-    VI_UpdateSize();
-    DisplayWindow::get().updateScale();
+    showEightBitImage(*r);
     draw(list);
-    const auto byteAt = [&](u32 x, u32 y) -> u32
-    {
-        if (x >= x0 && x < x0 + kTexels && y >= y0 && y < y0 + kRows)
-        {
-            return texel((y - y0) * kTexels + x - x0);
-        }
-        return (kFill >> (24 - 8 * (x & 3))) & 0xFF;
-    };
-    // Each VI pixel on two screen pixels; the columns the VI hides at the edges are left out.
-    expectPicture(
-        Screen(320, 240), 16, 80, 303, 140,
-        [&](s32 x, s32 y)
-        {
-            const u32 p = static_cast<u32>(x) / 2, line = static_cast<u32>(y);
-            return rgb5551(static_cast<u16>((byteAt(p * 2, line) << 8) | byteAt(p * 2 + 1, line)));
-        },
-        3);
+    expectEightBitPicture(80, 140,
+                          [&](u32 x, u32 y) -> u32
+                          {
+                              if (x >= x0 && x < x0 + kTexels && y >= y0 && y < y0 + kRows)
+                              {
+                                  return texel((y - y0) * kTexels + x - x0);
+                              }
+                              return (kFill >> (24 - 8 * (x & 3))) & 0xFF;
+                          });
 }
+
+// Copy mode into an 8-bit colour image writes a 64-bit word of eight pixels a cycle: with the TLUT
+// on, the word holds four palette entries (of texels s .. s + 3 from the word's s), so pixels 2 k
+// and 2 k + 1 of the word take the high and the low byte of entry k. The alpha compare keeps a pair
+// of pixels where a byte of the word's second half reaches the blend colour's alpha: pair k
+// compares byte 4 + k, the high and low bytes of entries 2 and 3. Here a CI8 image filled with
+// FF01FF01 and 256 copy-mode 8 x 8 CI8 rectangles of a 16 x 16 texture, as programs draw a grid of
+// palette squares, shown by the VI as 16-bit pixels (two bytes each).
+struct CopyEntryBytesCase
+{
+    const char *what;
+    bool highBytesOnly; // entries k << 8 (every alpha bit clear), else both bytes varied
+    bool alphaCompare;
+    u32 blendAlpha;
+};
+
+const CopyEntryBytesCase kCopyEntryBytes[] = {
+    {"entries of clear alpha bits", true, false, 0},
+    {"entries of clear alpha bits compared against 0", true, true, 0},
+    {"entries compared against the blend alpha", false, true, 0x60},
+};
+
+void PrintTo(const CopyEntryBytesCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class CopyModeEntryBytes : public RdpRules, public ::testing::WithParamInterface<CopyEntryBytesCase>
+{
+};
+
+TEST_P(CopyModeEntryBytes, FillEachPairOfPixelsWithAnEntrysBytes)
+{
+    const CopyEntryBytesCase &c = GetParam();
+    constexpr u32 kTexture = 0x180000, kPalette = 0x1C0000, kSide = 16;
+    const auto entry = [&](u32 k)
+    { return static_cast<u16>(c.highBytesOnly ? k << 8 : paletteEntry(k)); };
+    for (u32 k = 0; k < 256; ++k)
+    {
+        r->w16(kPalette + k * 2, entry(k));
+        r->w8(kTexture + k, static_cast<u8>(k)); // texel (s, t) is index 16 t + s
+    }
+    constexpr u32 kFill = 0xFF01FF01u;
+    constexpr s32 kGridX = 32, kGridY = 40; // in bytes of the image
+    std::vector<Command> list = eightBitImageFilled(kFill);
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kPalette),
+                  setTile(0, 0, 0, 256, 7),
+                  {0xF0000000u, (7u << 24) | ((255u * 4) << 12)},
+                  rdp::setTImg(G_IM_FMT_CI, G_IM_SIZ_8b, kSide, kTexture),
+                  setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kSide / 8, 0, 7),
+                  loadTile(7, 0, 0, kSide - 1, kSide - 1)});
+    // The drawn tile wraps at 16 texels both ways.
+    Command tile = setTile(G_IM_FMT_CI, G_IM_SIZ_8b, kSide / 8, 0, 0);
+    tile.second |= (4u << 14) | (4u << 4);
+    append(list, {tile,
+                  setTileSize(0, 0, 0, kSide - 1, kSide - 1),
+                  {0xF9000000u, 0xFFFFFF00u | c.blendAlpha},
+                  rdp::setOtherMode(harness::kCopy | (G_TT_RGBA16 << 14), c.alphaCompare ? 1 : 0)});
+    // Square (col, row) from texel (4 (col % 4), row), a line of texels a line.
+    for (u32 row = 0; row < 16; ++row)
+    {
+        for (u32 col = 0; col < 16; ++col)
+        {
+            const double x = kGridX + 8 * col, y = kGridY + 8 * row;
+            append(list, texRect(false, 0, x, y, x + 7, y + 7, 4 * (col % 4), row, 4, 1));
+        }
+    }
+    showEightBitImage(*r);
+    draw(list);
+    const auto byteAt = [&](u32 column, u32 line) -> u32
+    {
+        const s32 x = static_cast<s32>(column), y = static_cast<s32>(line);
+        const u32 fill = (kFill >> (24 - 8 * (x & 3))) & 0xFF;
+        const s32 col = (x - kGridX) / 8, row = (y - kGridY) / 8;
+        if (x < kGridX || y < kGridY || col >= 16 || row >= 16)
+        {
+            return fill;
+        }
+        const u32 j = static_cast<u32>(x - kGridX) % 8, k = j / 2;
+        const u32 s = 4 * (static_cast<u32>(col) % 4),
+                  t = static_cast<u32>(y - kGridY - 8 * row + row) % kSide;
+        const auto entryByte = [&](u32 n, u32 low)
+        {
+            const u16 e = entry(t * kSide + (s + n) % kSide);
+            return low != 0 ? e & 0xFFu : u32(e >> 8);
+        };
+        if (c.alphaCompare && entryByte(2 + k / 2, k & 1) < c.blendAlpha)
+        {
+            return fill;
+        }
+        return entryByte(k, j & 1);
+    };
+    expectEightBitPicture(kGridY - 4, kGridY + 16 * 8 + 4, byteAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CopyModeEntryBytes, ::testing::ValuesIn(kCopyEntryBytes),
+                         harness::caseName<CopyEntryBytesCase>);
 
 // Fill-mode triangles in an 8-bit colour image take byte x & 3 of the fill word at column x, as
 // fill rectangles do, whether the GPU decides the coverage from the triangle's edges or the walk's

@@ -220,6 +220,15 @@ inline Command loadBlock(u32 tile, u32 lastTexel, u32 dxt)
 {
     return {0xF3000000u, (tile << 24) | (lastTexel << 12) | dxt};
 }
+// A texture of texels x rows from the image at an address loaded through tile 7, and tile 0 set to
+// it (a line of the words a row of it takes, at TMEM 0, the same size).
+inline std::vector<Command> loadedTile0(u32 format, u32 size, u32 texels, u32 rows, u32 address)
+{
+    const u32 line = (((texels << size) >> 1) + 7) / 8;
+    return {rdp::setTImg(format, size, texels, address), setTile(format, size, line, 0, 7),
+            loadTile(7, 0, 0, texels - 1, rows - 1), setTile(format, size, line, 0, 0),
+            setTileSize(0, 0, 0, texels - 1, rows - 1)};
+}
 // A texture rectangle from (x0, y0) to (x1, y1) (pixels, the lower right one left out), starting at
 // texel (s, t) with the steps a pixel dsdx and dtdy (flipped: s runs down the rectangle).
 inline std::vector<Command> texRect(bool flip, u32 tile, double x0, double y0, double x1, double y1,

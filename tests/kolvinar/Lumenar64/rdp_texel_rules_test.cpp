@@ -315,14 +315,9 @@ TEST_F(RdpRules, CopyModeTextureRectangleShowsEachTexelOnItsPixel)
             r->w16(kTexture + (t * kTexels + s) * 2, filterTexel16(s % 4, (t + s / 4) % 4));
         }
     }
-    constexpr u32 kLine = kTexels * 2 / 8;
     std::vector<Command> list = clearList();
-    append(list,
-           {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels, kTexture),
-            setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
-            loadTile(7, 0, 0, kTexels - 1, kRows - 1),
-            setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 0),
-            setTileSize(0, 0, 0, kTexels - 1, kRows - 1), rdp::setOtherMode(harness::kCopy, 0)});
+    append(list, loadedTile0(G_IM_FMT_RGBA, G_IM_SIZ_16b, kTexels, kRows, kTexture));
+    list.push_back(rdp::setOtherMode(harness::kCopy, 0));
     constexpr s32 x0 = 41, y0 = 40, s0 = 2, t0 = 1, w = 16, h = 3;
     append(list, texRect(false, 0, x0, y0, x0 + w - 1, y0 + h - 1, s0, t0, 4, 1));
     draw(list);

@@ -23,6 +23,9 @@ namespace
 
 using namespace rdprules;
 
+// The alpha combiner's C input of the LOD fraction.
+constexpr u32 kLodFraction = 0;
+
 // YUV textures: each pair of 16-bit texels holds U, Y0, V, Y1. The RDP's texture filter either
 // passes the texel on as (U - 128, V - 128, Y) with alpha Y (filtering), or converts it with
 // K0-K3: R = Y + K0' V, G = Y + K1' U + K2' V, B = Y + K3' U with K' = (2 K + 1) / 256, alpha Y
@@ -222,6 +225,98 @@ TEST_P(YuvTextures, ShowTheColoursOfTheRdpsFilter)
 
 INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv), harness::caseName<YuvCase>);
 
+// A YUV tile loaded from an image declared 16-bit RGBA, as programs load it: an 8 x 8 texture of
+// colour bars (a bar a pair of texels, its two lumas a little apart), the YUV tile's line one word
+// (8 texels: the load puts each row's U and V pairs in lower TMEM and its lumas in upper TMEM, a
+// word each), Load_Tile through that tile, and one cycle with point sampling and bi_lerp0 clear, so
+// the filter converts each texel whatever bi_lerp1 says. The bars' U and V lie far from 128, where
+// K3' U alone passes 2^15. The combiner's (1 - 0) TEXEL0 passes the converted texel (its alpha,
+// (TEXEL0 - 0) times the LOD fraction as in the programs, makes the program one that computes the
+// level of detail); rectangles at DsDx 1 and 0.5.
+struct YuvBar
+{
+    u32 y, u, v;
+};
+
+// White, yellow, cyan, green, magenta, red, blue and black.
+const YuvBar kYuvBars[8] = {{235, 128, 128}, {210, 16, 146}, {170, 166, 16}, {145, 54, 34},
+                            {106, 202, 222}, {81, 90, 240},  {41, 240, 110}, {16, 128, 128}};
+
+// The bar of texel x on row y, and the texel's luma.
+const YuvBar &barAt(u32 x, u32 y)
+{
+    return kYuvBars[(x / 2 + 4 * (y % 2) + y / 2) % 8];
+}
+u32 barLuma(u32 x, u32 y)
+{
+    return barAt(x, y).y + 3 * (x & 1);
+}
+
+class YuvTileLoads : public RdpRules, public ::testing::WithParamInterface<u32>
+{
+};
+
+TEST_P(YuvTileLoads, ShowTheConvertedTexels)
+{
+    constexpr u32 kTexture = 0x180000, kSide = 8;
+    for (u32 y = 0; y < kSide; ++y)
+    {
+        for (u32 x = 0; x < kSide; x += 2)
+        {
+            const u32 a = kTexture + (y * kSide + x) * 2;
+            r->w8(a, static_cast<u8>(barAt(x, y).u));
+            r->w8(a + 1, static_cast<u8>(barLuma(x, y)));
+            r->w8(a + 2, static_cast<u8>(barAt(x, y).v));
+            r->w8(a + 3, static_cast<u8>(barLuma(x + 1, y)));
+        }
+    }
+    const auto k9 = [](u32 i) { return static_cast<u32>(kK[i]) & 0x1FF; };
+    std::vector<Command> list = clearList();
+    append(list, {{0xEC000000u | (k9(0) << 13) | (k9(1) << 4) | (k9(2) >> 5),
+                   ((k9(2) & 0x1F) << 27) | (k9(3) << 18) | (k9(4) << 9) | k9(5)},
+                  rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kSide, kTexture),
+                  setTile(G_IM_FMT_YUV, G_IM_SIZ_16b, 1, 0, 0),
+                  loadTile(0, 0, 0, kSide - 1, kSide - 1),
+                  setTileSize(0, 0, 0, kSide - 1, kSide - 1),
+                  rdp::setOtherMode(harness::kOneCycle | GetParam(), 0),
+                  rdp::setCombine(combine(kOne, kZero, kTexel0, kZeroD, kTexel0, kZeroA,
+                                          kLodFraction, kZeroA))});
+    constexpr s32 x0 = 40, x1 = 60, y0 = 40;
+    append(list, texRect(false, 0, x0, y0, x0 + kSide, y0 + kSide, 0, 0, 1, 1));
+    append(list, texRect(false, 0, x1, y0, x1 + 2 * kSide, y0 + 2 * kSide, 0, 0, 0.5, 0.5));
+    draw(list);
+    // R = Y + K0' V, G = Y + K1' U + K2' V, B = Y + K3' U, K' = (2 K + 1) / 256.
+    const auto converted = [](u32 s, u32 t)
+    {
+        const s32 u = static_cast<s32>(barAt(s, t).u) - 128,
+                  v = static_cast<s32>(barAt(s, t).v) - 128;
+        const s32 luma = static_cast<s32>(barLuma(s, t));
+        const auto k = [](u32 i) { return kK[i] * 2 + 1; };
+        return (clamp9(luma + ((k(0) * v + 0x80) >> 8)) << 16) |
+               (clamp9(luma + ((k(1) * u + k(2) * v + 0x80) >> 8)) << 8) |
+               clamp9(luma + ((k(3) * u + 0x80) >> 8));
+    };
+    expectPicture(Screen(320, 240), x0 - 2, y0 - 2, x1 + 2 * kSide + 2, y0 + 2 * kSide + 2,
+                  [&](s32 x, s32 y)
+                  {
+                      const s32 i = y - y0;
+                      if (i >= 0 && i < static_cast<s32>(kSide) && x >= x0 &&
+                          x < x0 + static_cast<s32>(kSide))
+                      {
+                          return converted(static_cast<u32>(x - x0), static_cast<u32>(i));
+                      }
+                      if (i >= 0 && i < 2 * static_cast<s32>(kSide) && x >= x1 &&
+                          x < x1 + 2 * static_cast<s32>(kSide))
+                      {
+                          return converted(static_cast<u32>(x - x1) / 2, static_cast<u32>(i) / 2);
+                      }
+                      return 0u;
+                  });
+}
+
+// bi_lerp1 clear and set (other-mode bit 10).
+INSTANTIATE_TEST_SUITE_P(Rules, YuvTileLoads, ::testing::Values(0u, 1u << 10));
+
 // Texture filtering of rectangles. Pixel (x, y) of a rectangle from (x0, y0) takes the texture
 // coordinate of its upper-left corner, s = S + DsDx (x - x0) and t = T + DtDy (y - y0) (flipped, s
 // runs down the rectangle and t across), held in 10.5 fixed point: no half texel is taken off. A
@@ -230,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, YuvTextures, ::testing::ValuesIn(kYuv), harness:
 // fs + ft < 1, else T11 + (1 - fs) (T01 - T11) + (1 - ft) (T10 - T11); with the mid-texel bit as
 // well (average) a coordinate on the middle of four texels in both directions (fs = ft = 1/2)
 // takes their average. At a larger output each screen pixel is sampled by the same rule at its own
-// upper-left corner.
+// upper-left corner. A combine whose alpha reads the LOD fraction (of the draws whose programs
+// compute the level of detail) filters the same.
 struct FilterCase
 {
     const char *what;
@@ -239,8 +335,9 @@ struct FilterCase
         twoCycles; // the first cycle shows texel 1 (tile 1, the same texture), the second passes it
     bool flip;
     double s, t, dsdx, dtdy;
-    s32 pixels; // the rectangle's side
-    u32 scale;  // screen pixels to an N64 pixel
+    s32 pixels;            // the rectangle's side
+    u32 scale;             // screen pixels to an N64 pixel
+    bool lodAlpha = false; // one cycle, colour (1 - 0) TEXEL0, alpha (TEXEL0 - 0) LOD fraction
 };
 
 // What the RDP shows at position (i, j) of the rectangle, in N64 pixels from its corner.
@@ -304,6 +401,12 @@ const FilterCase kFilters[] = {
      1, 3, 2},
     {"bilinear twice from fractions at twice the output", G_TF_BILERP, false, false, 0.25, 0.40625,
      0.5, 0.5, 5, 2},
+    // Past the tile's last texel s is clamped, its fraction gone, while t still filters.
+    {"bilinear twice past the clamped edge", G_TF_BILERP, false, false, 2.5, 0.25, 0.5, 0.5, 5, 1},
+    {"point twice from fractions with the LOD fraction in alpha", G_TF_POINT, false, false, 0.25,
+     0.75, 0.5, 0.5, 5, 1, true},
+    {"bilinear twice from fractions with the LOD fraction in alpha", G_TF_BILERP, false, false,
+     0.25, 0.40625, 0.5, 0.5, 5, 1, true},
 };
 
 void PrintTo(const FilterCase &c, std::ostream *os)
@@ -365,7 +468,8 @@ TEST_P(TextureFilters, ShowTheTexelsOfTheRdpsCoordinates)
                        kFirstCycle) |
                           (combine(kZero, kZero, kZeroC, kCombined, kZeroA, kZeroA, kZeroA, kOneA) &
                            ~kFirstCycle)
-                    : kTexel0Both;
+        : c.lodAlpha ? combine(kOne, kZero, kTexel0, kZeroD, kTexel0, kZeroA, kLodFraction, kZeroA)
+                     : kTexel0Both;
     append(list, {rdp::setOtherMode((c.twoCycles ? harness::kTwoCycle : harness::kOneCycle) |
                                         (c.filter << 12) | kTextureFilterNoConvert,
                                     0),
@@ -471,8 +575,9 @@ TEST_F(FilterFractions, BilinearWeightsAreTheCoordinatesFiveBitFraction)
 // (kept to 16 bits) is shifted right by the tile's shift of 1 to 10, or left by 16 - shift for 11
 // to 15; the tile's origin SL (in quarters, as 10.2) is taken off; then a clamped axis (the clamp
 // bit, or a mask of 0) takes a negative coordinate to texel 0 and, where the shifted coordinate
-// has reached SH, the texel SH - SL of whole texels; last a mask keeps the low mask bits, with
-// the mirror bit flipping every other repeat. Texel (s, t) of the tile is TMEM column s of row t.
+// has reached SH, the texel SH - SL of whole texels (in 10 bits: SH below SL gives 1024 less the
+// difference); last a mask keeps the low mask bits, with the mirror bit flipping every other
+// repeat. Texel (s, t) of the tile is TMEM column s of row t.
 struct TileAxis
 {
     u32 shift, mask;
@@ -504,7 +609,9 @@ u32 tileTexel(const TileAxis &a, s32 n)
     s32 texel = rel >> 5;
     if (a.clamp || a.mask == 0)
     {
-        texel = rel < 0 ? 0 : reachedHigh ? static_cast<s32>((a.hi >> 2) - (a.lo >> 2)) : texel;
+        texel = rel < 0       ? 0
+                : reachedHigh ? static_cast<s32>(((a.hi >> 2) - (a.lo >> 2)) & 0x3FF)
+                              : texel;
     }
     if (a.mask != 0)
     {
@@ -681,6 +788,96 @@ TEST_P(TileCoordinates, FollowTheShiftClampMaskAndMirrorOfTheTile)
 
 INSTANTIATE_TEST_SUITE_P(Rules, TileCoordinates, ::testing::ValuesIn(kTileCoords),
                          harness::caseName<TileCoordCase>);
+
+// Tiles whose t bounds are reversed (Set Tile Size with TH below TL), as programs draw them: a grid
+// of rectangles from s = t = -14.0 over a 12 x 16 texture loaded with a tile line of 3 words, each
+// cell's tile with TL 7 and TH 0 or TL 8 and TH 2 and a mask, mirror or clamp on t (s wraps at 8
+// texels within normal bounds). By the RDP's clamp a t below TL is texel 0 and every other t has
+// reached TH, texel (TH - TL) & 0x3FF, which the mask then wraps or mirrors; without a clamp the
+// mask wraps t - TL. TMEM is filled by a block load first, so that the rows a clamp without a mask
+// reaches (row 1017 or 1018, far past the texture) hold known texels.
+TEST_F(RdpRules, ReversedTileBoundsClampAsTheRdpCompares)
+{
+    constexpr u32 kTexture = 0x180000, kFill = 0x1A0000, kWidth = 12, kHeight = 16, kLine = 3;
+    const auto fillTexel = [](u32 k)
+    { return static_cast<u16>(((k + 17) * 2654435761u) >> 16 | 1); };
+    std::vector<u16> halves(2048);
+    for (u32 k = 0; k < 2048; ++k)
+    {
+        r->w16(kFill + k * 2, fillTexel(k));
+        halves[k] = fillTexel(k);
+    }
+    for (u32 t = 0; t < kHeight; ++t)
+    {
+        for (u32 s = 0; s < kWidth; ++s)
+        {
+            r->w16(kTexture + (t * kWidth + s) * 2, gridTexel(s, t));
+            halves[((kLine * t) * 4 + s) ^ ((t & 1) * 2)] = gridTexel(s, t);
+        }
+    }
+    std::vector<Command> list = clearList();
+    append(list, {rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, kFill),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 0, 7), loadBlock(7, 2047, 0),
+                  rdp::setTImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, kWidth, kTexture),
+                  setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 7),
+                  loadTile(7, 0, 0, kWidth - 1, kHeight - 1),
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert, 0),
+                  rdp::setCombine(kTexel0Both)});
+    const TileAxis sAxis{0, 3, false, false, 0, q4(kWidth - 1), -14, 1};
+    // Mask, mirror and clamp on t by column; the bounds by row.
+    const struct
+    {
+        u32 mask;
+        bool mirror, clamp;
+    } kModes[] = {
+        {0, false, true}, {3, false, false}, {3, true, false}, {3, false, true}, {3, true, true}};
+    const u32 kBounds[2][2] = {{7, 0}, {8, 2}};
+    constexpr s32 kPixels = 24;
+    const auto cellX = [](u32 col) { return 20 + 30 * static_cast<s32>(col); };
+    const auto cellY = [](u32 row) { return 40 + 30 * static_cast<s32>(row); };
+    const auto tAxis = [&](u32 col, u32 row)
+    {
+        return TileAxis{0,
+                        kModes[col].mask,
+                        kModes[col].mirror,
+                        kModes[col].clamp,
+                        q4(kBounds[row][0]),
+                        q4(kBounds[row][1]),
+                        -14,
+                        1};
+    };
+    for (u32 row = 0; row < 2; ++row)
+    {
+        for (u32 col = 0; col < std::size(kModes); ++col)
+        {
+            const TileAxis t = tAxis(col, row);
+            append(list,
+                   {{0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9),
+                     (tileAxisBits(t) << 10) | tileAxisBits(sAxis)},
+                    {0xF2000000u | (sAxis.lo << 12) | t.lo, (sAxis.hi << 12) | t.hi}});
+            append(list, texRect(false, 0, cellX(col), cellY(row), cellX(col) + kPixels,
+                                 cellY(row) + kPixels, -14, -14, 1, 1));
+        }
+    }
+    draw(list);
+    for (u32 row = 0; row < 2; ++row)
+    {
+        for (u32 col = 0; col < std::size(kModes); ++col)
+        {
+            SCOPED_TRACE("cell " + std::to_string(col) + ", " + std::to_string(row));
+            const s32 x0 = cellX(col), y0 = cellY(row);
+            const TileAxis t = tAxis(col, row);
+            expectPicture(
+                Screen(320, 240), x0, y0, x0 + kPixels - 1, y0 + kPixels - 1,
+                [&](s32 x, s32 y)
+                {
+                    const u32 S = tileTexel(sAxis, x - x0), T = tileTexel(t, y - y0);
+                    return rgb5551(halves[((kLine * T * 4 + S) ^ ((T & 1) * 2)) & 0x7FF]);
+                },
+                0);
+        }
+    }
+}
 
 // Draws of one combine whose tiles address their texels in other ways take programs of their own
 // (a program leaves out the mirror and the wrap of coordinates shifted left where its tile has

@@ -172,6 +172,101 @@ TEST_P(TriangleEdges, CoverThePixelsTheRdpDraws)
 INSTANTIATE_TEST_SUITE_P(Rules, TriangleEdges, ::testing::ValuesIn(kTriangles),
                          harness::caseName<TriangleCase>);
 
+// Rectangles are walked as triangles are: in one and two cycles a line is drawn where its first
+// quarter line lies within the rectangle's quarter-line span (uly <= 4 y < lry) and a pixel where
+// its corner lies within the columns (ulx <= x < lrx), so a rectangle thinner than a pixel is drawn
+// only where it reaches the next line's first quarter. Fill mode (and copy mode) draws every line
+// that a quarter line of the rectangle reaches, from ulx's pixel to lrx's. Here rectangles 8 pixels
+// wide and 1-3 quarter lines high, each one's top a quarter line below the one before, their left
+// edges on a pixel or 1-2 quarters past it.
+struct ThinRectCase
+{
+    const char *what;
+    u32 cycle;    // harness::kOneCycle, kTwoCycle or kFill
+    bool texture; // a texture rectangle (of the primitive colour), else a fill rectangle
+};
+
+const ThinRectCase kThinRects[] = {
+    {"one-cycle fill rectangles", harness::kOneCycle, false},
+    {"two-cycle fill rectangles", harness::kTwoCycle, false},
+    {"one-cycle texture rectangles", harness::kOneCycle, true},
+    {"fill mode", harness::kFill, false},
+};
+
+void PrintTo(const ThinRectCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class ThinRectangles : public RdpRules, public ::testing::WithParamInterface<ThinRectCase>
+{
+};
+
+TEST_P(ThinRectangles, ReachTheLinesWhoseFirstQuarterTheyCover)
+{
+    const ThinRectCase &c = GetParam();
+    const bool fill = c.cycle == harness::kFill;
+    const u16 pixel = 0xFFC1; // yellow
+    std::vector<Command> list = clearList();
+    if (fill)
+    {
+        append(list, {rdp::setOtherMode(harness::kFill, 0),
+                      rdp::setFillColor((u32(pixel) << 16) | pixel)});
+    }
+    else
+    {
+        append(list, {rdp::setOtherMode(c.cycle, 0),
+                      rdp::setCombine(kPrimBothCycles),
+                      {0xFA000000u, 0xFFFF00FFu}});
+    }
+    constexpr u32 kRects = 12;
+    // Rectangle n of height h (quarter lines): from quarter column 4 x + n % 3, 32 quarters wide,
+    // top quarter line 4 y + n.
+    const auto left = [](u32 n) { return 20 + 10 * static_cast<s32>(n); };
+    const auto band = [](u32 h) { return 40 + 12 * static_cast<s32>(h); };
+    for (u32 h = 1; h <= 3; ++h)
+    {
+        for (u32 n = 0; n < kRects; ++n)
+        {
+            const u32 x0 = static_cast<u32>(left(n)) * 4 + n % 3, x1 = x0 + 32;
+            const u32 y0 = static_cast<u32>(band(h)) * 4 + n, y1 = y0 + h;
+            if (c.texture)
+            {
+                append(list, texRect(false, 0, x0 / 4.0, y0 / 4.0, x1 / 4.0, y1 / 4.0, 0, 0, 1, 1));
+            }
+            else
+            {
+                list.push_back({0xF6000000u | (x1 << 12) | y1, (x0 << 12) | y0});
+            }
+        }
+    }
+    draw(list);
+    expectPicture(Screen(320, 240), 16, band(1) - 2, left(kRects) + 2, band(3) + 8,
+                  [&](s32 x, s32 y)
+                  {
+                      for (u32 h = 1; h <= 3; ++h)
+                      {
+                          for (u32 n = 0; n < kRects; ++n)
+                          {
+                              const s32 top = band(h) * 4 + static_cast<s32>(n);
+                              const s32 bottom = top + static_cast<s32>(h);
+                              const bool line = fill ? y >= top / 4 && y <= bottom / 4
+                                                     : 4 * y >= top && 4 * y < bottom;
+                              const s32 x0 = left(n) + (!fill && n % 3 != 0 ? 1 : 0);
+                              const s32 x1 = left(n) + (fill || n % 3 != 0 ? 9 : 8);
+                              if (line && x >= x0 && x < x1)
+                              {
+                                  return rgb5551(pixel);
+                              }
+                          }
+                      }
+                      return 0u;
+                  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ThinRectangles, ::testing::ValuesIn(kThinRects),
+                         harness::caseName<ThinRectCase>);
+
 // A fill word of two different pixels: fill-mode triangles alternate them by column as fill
 // rectangles do, the high half on even columns.
 TEST_F(RdpRules, FillTriangleAlternatesTheTwoPixelsOfTheFillWord)

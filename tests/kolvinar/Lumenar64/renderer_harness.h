@@ -76,7 +76,7 @@ class Renderer
 public:
     // The renderer opened for a ROM of this internal name, with frame-buffer emulation on or off.
     explicit Renderer(const std::string &romName = "RENDERER TEST", bool fbEmulation = true);
-    ~Renderer();
+    virtual ~Renderer();
     Renderer(const Renderer &) = delete;
 
     // N64 (big-endian) views of RDRAM.

@@ -158,7 +158,7 @@ TEST(TextureCache, EachFormatAndSizeUploadsItsConvertedTexels)
             r.w16(palette + i * 2, entries[i]);
         }
         gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, palette);
-        gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
+        gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_4b, 0, 256, 7, 0, 0, 0, 0, 0, 0, 0);
         gDPLoadTLUT(7, 0, 0, 3 << 2, 0);
         const LoadedTexture t = loadAndDraw(r, G_IM_FMT_CI, G_IM_SIZ_4b, 16,
                                             {0x12, 0x30, 0, 0, 0, 0, 0, 0}, G_TT_RGBA16);
@@ -396,10 +396,10 @@ TEST(TmemLoads, PaletteLoadsStayInsideTheirTables)
         << "the enhancer's palette copy stops at the end of its table";
 
     // A palette load below TMEM's upper half writes its entries among the texels, each in the
-    // four halves of its word, and leaves the palette as it was.
+    // four halves of its word (through a 4-bit tile), and leaves the palette as it was.
     const u64 crc = gDP.paletteCRC256;
     gDPSetTextureImage(G_IM_FMT_RGBA, G_IM_SIZ_16b, 1, 0x430000);
-    gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, 0, 16, 7, 0, 0, 0, 0, 0, 0, 0);
+    gDPSetTile(G_IM_FMT_RGBA, G_IM_SIZ_4b, 0, 16, 7, 0, 0, 0, 0, 0, 0, 0);
     gDPLoadTLUT(7, 0, 0, 15 << 2, 0);
     EXPECT_EQ(gDP.paletteCRC256, crc);
     EXPECT_EQ(gDP.tiles[7].lrs, 15u);

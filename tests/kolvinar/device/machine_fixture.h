@@ -45,12 +45,15 @@ struct TestMachine
     std::vector<uint8_t> sram = std::vector<uint8_t>(0x8000, 0xFF);
     std::vector<uint8_t> flash = std::vector<uint8_t>(0x20000, 0xFF);
     file_storage eep{}, sra{}, fla{};
-    std::vector<size_t> pushed;
+    std::vector<size_t> pushed;    // the sizes of the blocks the audio interface pushed
+    std::vector<size_t> pushed_at; // and their RDRAM addresses
 
     static void set_format(void *, unsigned int, unsigned int) {}
-    static void push(void *aout, const void *, size_t size)
+    static void push(void *aout, const void *buffer, size_t size)
     {
-        static_cast<TestMachine *>(aout)->pushed.push_back(size);
+        TestMachine *m = static_cast<TestMachine *>(aout);
+        m->pushed.push_back(size);
+        m->pushed_at.push_back(static_cast<const uint8_t *>(buffer) - m->rdram_bytes_ptr());
     }
 
     explicit TestMachine(size_t rom_size = 0x100000, int save_type = 5)

@@ -316,22 +316,52 @@ TEST(SerialInterface, AddressCheckBusyAndBlockAtRdramEnd)
     EXPECT_EQ(m.read(0x04800018) & SI_STATUS_INTERRUPT, 0u);
 }
 
+// A field lasts the TV standard's field period in Count units (46,875,000 a second) for any
+// number of half-lines, its half-lines whole Count units; "kolvinar-virefresh" sets the half-line
+// instead. Register values that leave no half-line take the fallback.
 TEST(VideoInterface, FieldTimingAndDegenerateSyncValues)
 {
     struct Case
     {
+        int standard;
+        unsigned override_per_line; // CountPerScanlineOverride
         uint32_t v_sync;
         uint32_t delay;
     };
-    for (const Case &c : {Case{0x20D, 811092}, Case{0xFFFFFFFF, VI_FALLBACK_DELAY},
-                          Case{0x7FFFFFF, VI_FALLBACK_DELAY}})
+    const Case cases[] = {
+        {SYSTEM_NTSC, 0, 0x20D, 781250},
+        {SYSTEM_NTSC, 0, 0x20C, 781250},
+        {SYSTEM_MPAL, 0, 0x20C, 781250},
+        {SYSTEM_PAL, 0, 0x271, 937500},
+        {SYSTEM_PAL, 0, 0x270, 937500},
+        {SYSTEM_NTSC, 1500, 0x20D, 526 * 1500},
+        {SYSTEM_PAL, 2200, 0x270, 625 * 2200},
+        {SYSTEM_NTSC, 0, 0xFFFFFFFF, VI_FALLBACK_DELAY},
+        {SYSTEM_NTSC, 0, 0x7FFFFFF, VI_FALLBACK_DELAY},
+    };
+    for (const Case &c : cases)
     {
+        SCOPED_TRACE("standard " + std::to_string(c.standard) + " V_SYNC " +
+                     std::to_string(c.v_sync) + " override " + std::to_string(c.override_per_line));
         TestMachine m;
+        init_vi(&m.dev->vi, vi_clock_from_tv_standard(c.standard),
+                vi_expected_refresh_rate_from_tv_standard(c.standard), &m.dev->mi, &m.dev->dp);
+        CountPerScanlineOverride = c.override_per_line;
         m.write(0x04400018, c.v_sync);
-        EXPECT_EQ(m.dev->vi.delay, c.delay) << std::hex << c.v_sync;
-        EXPECT_NE(m.dev->vi.count_per_scanline, 0u);
+        CountPerScanlineOverride = 0;
+        EXPECT_EQ(m.dev->vi.delay, c.delay);
+        EXPECT_EQ(m.event_delay(VI_INT), c.delay) << "the first field";
+        const uint32_t length = m.dev->vi.count_per_scanline;
+        ASSERT_NE(length, 0u);
+        if (c.delay != VI_FALLBACK_DELAY)
+        {
+            // Every half-line fits in the field, the last one taking what is left over.
+            const uint64_t half_lines = uint64_t(c.v_sync) + 1;
+            EXPECT_LE(half_lines * length, c.delay);
+            EXPECT_GT((half_lines + 1) * length, c.delay);
+        }
         m.write(0x0440000C, 0x200);
-        EXPECT_EQ(m.event_queued(VI_INT), c.v_sync > 0x200) << std::hex << c.v_sync;
+        EXPECT_TRUE(m.event_queued(VI_INT));
         uint32_t line = m.read(0x04400010);
         (void)line; // reading the current line must not divide by zero
     }
@@ -339,6 +369,7 @@ TEST(VideoInterface, FieldTimingAndDegenerateSyncValues)
     TestMachine m;
     m.write(0x0440000C, 0x200);
     EXPECT_FALSE(m.event_queued(VI_INT)) << "armed with V_SYNC 0";
+    EXPECT_EQ(vi_frame_period(&m.dev->vi), 781250u) << "the frame bound's frame";
 }
 
 // VI_CURRENT_REG as the field's half-lines since its start (Count - (due - delay)) / line length,
@@ -432,6 +463,61 @@ TEST(AudioInterface, LengthLeftHoldsAsLongAsItIsSaidTo)
             ASSERT_EQ(read_at(c + steady - 1), v);
             ASSERT_NE(read_at(c + steady), v);
         }
+    }
+}
+
+// The address register keeps RDRAM's 24 address bits and the length register 18 bits, both in
+// whole 8-byte words: a KSEG0 or KSEG1 pointer plays the buffer at its physical address, and
+// bits above the length's width play nothing more. A value queues the same buffer as its masked
+// form, for as long, and the same bytes reach the output.
+TEST(AudioInterface, AddressAndLengthKeepTheRegistersWidths)
+{
+    struct Case
+    {
+        const char *name;
+        uint32_t address, length; // as written
+        uint32_t at, bytes;       // the buffer played
+    };
+    const Case cases[] = {
+        {"physical", 0x0000104C, 0x1000, 0x1048, 0x1000},
+        {"KSEG0", 0x8000104C, 0x1000, 0x1048, 0x1000},
+        {"KSEG1", 0xA0201000, 0x1000, 0x201000, 0x1000},
+        {"bits above 24", 0xFF7FFF00, 0x100, 0x7FFF00, 0x100},
+        {"length past 18 bits", 0x1000, 0x41000, 0x1000, 0x1000},
+        {"length's low bits", 0x1000, 0x100F, 0x1000, 0x1008},
+        {"the largest length", 0x1000, 0xFFFFFFFF, 0x1000, 0x3FFF8},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint32_t duration = 0; // of the masked form (the machines share one device)
+        {
+            TestMachine masked;
+            masked.write(0x04500010, 1520);
+            masked.write(0x04500000, c.at);
+            masked.write(0x04500004, c.bytes);
+            duration = masked.event_delay(AI_INT);
+        }
+        TestMachine m;
+        m.write(0x04500010, 1520);
+        m.write(0x04500000, c.address);
+        m.write(0x04500004, c.length);
+        ASSERT_TRUE(m.event_queued(AI_INT));
+        EXPECT_EQ(m.dev->ai.fifo[0].address, c.at);
+        EXPECT_EQ(m.dev->ai.fifo[0].length, c.bytes);
+        EXPECT_EQ(m.event_delay(AI_INT), duration) << "played for another time";
+
+        ai_end_of_dma_event(&m.dev->ai);
+        ASSERT_EQ(m.pushed.size(), 1u);
+        EXPECT_EQ(m.pushed[0], c.bytes);
+        EXPECT_EQ(m.pushed_at[0], c.at);
+    }
+
+    for (uint32_t length : {0x40000u, 0x7u})
+    {
+        TestMachine m;
+        m.write(0x04500004, length);
+        EXPECT_FALSE(m.event_queued(AI_INT)) << length << " holds no whole word";
     }
 }
 

@@ -225,6 +225,10 @@ void run_rom(const char *rom_file, Picture *got, Picture *want,
     const fs::path data = dir / "data";
     const fs::path options = data / "quorvane" / "config" / "Kolvinar-Next";
     fs::create_directories(options);
+    // A runtime folder of the run's own, where run-ahead puts its copy of the core.
+    const fs::path run = dir / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
     // The renderer's output size is the core option; the frontend keeps nothing between runs. The
     // references come from the console, so filtered textures use its three-point filter.
     app_process::write_file((options / "Kolvinar-Next.opt").string(),
@@ -245,7 +249,7 @@ void run_rom(const char *rom_file, Picture *got, Picture *want,
         {QUORVANE_APP, "-L", KOLVINAR_CORE, "-c", cfg.string(), rom.string(), "--max-frames=60",
          "--max-frames-ss", "--max-frames-ss-path=" + shot.string(), "-v", "--log-file=" + log},
         (dir / "app.txt").string(),
-        {"XDG_DATA_HOME=" + data.string(),
+        {"XDG_DATA_HOME=" + data.string(), "XDG_RUNTIME_DIR=" + run.string(),
          "DISPLAY=", "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"});
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(app.wait_exit(120s)) << "still running after 120 s";
@@ -486,32 +490,55 @@ TEST(RdpPictureAreas, ThreadedRendererOptionShowsTheSameColours)
     }
 }
 
-// Run-ahead on a second instance of the N64 core: the copy renders in a context and frame buffer
-// of its own, and the frames it shows reach the screen with the colours the RDP drew.
+// Run-ahead on a second instance of the N64 core, with the machine on the co-thread or on a
+// thread of its own (the threaded renderer): the copy renders in a context and frame buffer of its
+// own, its machine starts (the state it takes before its first frame needs one) and stops with the
+// first instance's, the frames it shows reach the screen with the colours the RDP drew, and the
+// copy of the core is gone once the program has quit.
 TEST(RdpPictureAreas, RunAheadOnASecondInstanceShowsTheSameColours)
 {
-    Picture got, want;
-    run_rom("FillRectangle16BPP320X240.N64", &got, &want, "", 1,
-            "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
-            "run_ahead_secondary_instance = \"true\"\n");
-    if (HasFatalFailure() || IsSkipped())
+    for (const char *threaded : {"False", "True"})
     {
-        return;
-    }
-    const std::string log = app_process::read_file(
-        (fs::path(app_process::test_home()) / "rdp_FillRectangle16BPP320X240_app" / "app.log")
-            .string());
-    EXPECT_NE(log.find("[GL]: A second instance renders through a context of its own"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("Failed to create second instance"), std::string::npos) << log;
-    for (const auto &[x, y] : {std::pair<unsigned, unsigned>{230, 180}, {100, 200}})
-    {
-        const size_t i = static_cast<size_t>(y) * want.width + x;
-        for (int shift : {16, 8, 0})
+        SCOPED_TRACE(std::string("threaded renderer ") + threaded);
+        Picture got, want;
+        run_rom("FillRectangle16BPP320X240.N64", &got, &want,
+                std::string("kolvinar-ThreadedRenderer = \"") + threaded + "\"\n", 1,
+                "run_ahead_enabled = \"true\"\nrun_ahead_frames = \"1\"\n"
+                "run_ahead_secondary_instance = \"true\"\n");
+        if (HasFatalFailure() || IsSkipped())
         {
-            EXPECT_NEAR((got.rgb[i] >> shift) & 0xFF, (want.rgb[i] >> shift) & 0xFF, 1)
-                << x << ", " << y;
+            return;
+        }
+        const fs::path dir =
+            fs::path(app_process::test_home()) / "rdp_FillRectangle16BPP320X240_opt_app";
+        const std::string log = app_process::read_file((dir / "app.log").string());
+        EXPECT_NE(log.find("[GL]: A second instance renders through a context of its own"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Failed to create second instance"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Run-Ahead has been disabled"), std::string::npos) << log;
+        size_t starts = 0, ends = 0;
+        for (size_t at = 0; (at = log.find("Starting R4300 emulator", at)) != std::string::npos;
+             at++)
+        {
+            starts++;
+        }
+        for (size_t at = 0; (at = log.find("R4300 emulator finished", at)) != std::string::npos;
+             at++)
+        {
+            ends++;
+        }
+        EXPECT_EQ(starts, 2u) << log;
+        EXPECT_EQ(ends, 2u) << log;
+        EXPECT_TRUE(fs::is_empty(dir / "run")) << (*fs::directory_iterator(dir / "run")).path();
+        for (const auto &[x, y] : {std::pair<unsigned, unsigned>{230, 180}, {100, 200}})
+        {
+            const size_t i = static_cast<size_t>(y) * want.width + x;
+            for (int shift : {16, 8, 0})
+            {
+                EXPECT_NEAR((got.rgb[i] >> shift) & 0xFF, (want.rgb[i] >> shift) & 0xFF, 1)
+                    << x << ", " << y;
+            }
         }
     }
 }

@@ -28,6 +28,8 @@ namespace
 
 std::string cpu = "pure_interpreter";
 std::string sysdir;
+// The parts of the save RAM the core declared at its last load.
+std::vector<vexa_save_ram_part> save_ram_parts;
 std::vector<std::string> log_lines;
 std::vector<enum vexa_log_level> log_levels;
 
@@ -90,6 +92,12 @@ bool environment(unsigned cmd, void *data)
         case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
             static_cast<vexa_log_callback *>(data)->log = log_line;
             return true;
+        case VEXA_ENVIRONMENT_SET_SAVE_RAM_PARTS:
+        {
+            const vexa_save_ram_parts *list = static_cast<const vexa_save_ram_parts *>(data);
+            save_ram_parts.assign(list->parts, list->parts + list->num_parts);
+            return true;
+        }
         default:
             return false;
     }
@@ -535,6 +543,103 @@ TEST_F(Core, EachDeclaredSaveTypeTakesItsSizeOfTheSaveRam)
     }
 }
 
+// A save of one save memory alone (of its own size, as other programs keep it) belongs in that
+// memory's part of the save-RAM block: the core names the parts for the game's save memory (from
+// its header here, from the table of retail cartridges for "N3H"), and the game reads what the
+// frontend puts there. The log says at its default level which save memory the game got, and
+// from where.
+TEST_F(Core, EachSaveTypeNamesThePartARawSaveOfItFills)
+{
+    constexpr size_t kEeprom = 0, kPak = 2048, kFlash = 165888;
+    struct Case
+    {
+        const char *id;   // the game id, or null for a header declaring `declared`
+        uint8_t declared; // the header's save type nibble and clock bit
+        std::vector<std::pair<size_t, size_t>> parts;
+        const char *logged;
+    } cases[] = {
+        {nullptr,
+         0x10,
+         {{kEeprom, 512}, {kEeprom, 2048}},
+         "(declared in the header): 4 Kbit EEPROM"},
+        {nullptr, 0x20, {{kEeprom, 2048}}, "(declared in the header): 16 Kbit EEPROM"},
+        {nullptr, 0x30, {{kSram, 32768}}, "(declared in the header): SRAM of 32768 bytes"},
+        {nullptr, 0x40, {{kSram, 98304}}, "(declared in the header): SRAM of 98304 bytes"},
+        {nullptr, 0x60, {{kSram, 131072}}, "(declared in the header): SRAM of 131072 bytes"},
+        {nullptr, 0x50, {{kFlash, 131072}}, "(declared in the header): FlashRAM"},
+        {"N3H", 0, {{kPak, 32768}}, "(cartridge table): the controller pak"},
+        {nullptr,
+         0x00,
+         {{kEeprom, 512}, {kEeprom, 2048}, {kSram, 32768}, {kFlash, 131072}},
+         "(declared in the header): not known"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << (c.id ? c.id : "declared 0x") << std::hex << int(c.declared));
+        std::vector<uint8_t> rom = rom_declaring(c.declared);
+        if (c.id)
+        {
+            rom[0x3C] = 0;
+            std::memcpy(rom.data() + 0x3B, c.id, 3);
+            rom[0x3E] = 'E';
+        }
+        save_ram_parts.clear();
+        log_lines.clear();
+        log_levels.clear();
+        ASSERT_TRUE(load(rom));
+        EXPECT_EQ(level_of(c.logged), int(VEXA_LOG_INFO));
+        ASSERT_EQ(save_ram_parts.size(), c.parts.size());
+        for (size_t i = 0; i < c.parts.size(); ++i)
+        {
+            EXPECT_EQ(save_ram_parts[i].offset, c.parts[i].first) << i;
+            EXPECT_EQ(save_ram_parts[i].size, c.parts[i].second) << i;
+        }
+
+        // What the frontend copies into a part after the load is what the game reads there (each
+        // part in a load of its own: a game of unknown save memory takes SRAM or FlashRAM at its
+        // first access).
+        uint8_t pattern[16];
+        for (int i = 0; i < 16; ++i)
+        {
+            pattern[i] = static_cast<uint8_t>(0x30 + i * 5);
+        }
+        for (const auto &part : c.parts)
+        {
+            vexa_unload_game();
+            ASSERT_TRUE(load(rom));
+            uint8_t *save = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SAVE_RAM));
+            std::memcpy(save + part.first, pattern, sizeof(pattern));
+            run(1);
+            uint8_t seen[16] = {};
+            size_t compared = 16;
+            if (part.first == kEeprom)
+            {
+                uint8_t tx = 2, rx = 8, cmd[2] = {0x04, 0};
+                process_cart_command(&g_dev.cart, &tx, cmd, &rx, seen);
+                compared = 8;
+            }
+            else if (part.first == kPak)
+            {
+                g_dev.controllers[0].ipak->read(g_dev.controllers[0].pak, 0, seen, 16);
+            }
+            else
+            {
+                if (part.first == kFlash)
+                {
+                    mem_write32(&g_dev.mem, 0x08010000, 0xF0000000, 0xFFFFFFFF); // read mode
+                }
+                uint8_t *ram = static_cast<uint8_t *>(vexa_get_memory_data(VEXA_MEMORY_SYSTEM_RAM));
+                std::memset(ram + 0x700000, 0, 16);
+                pi_dma(0x700000, 0x08000000, 16, false);
+                std::memcpy(seen, ram + 0x700000, 16);
+            }
+            EXPECT_EQ(std::memcmp(seen, pattern, compared), 0) << "the part at " << part.first;
+        }
+        vexa_unload_game();
+    }
+}
+
 // A game's save is the save-RAM block: the frontend writes it to the save file when the game
 // ends and copies it back after the next load, and the game reads what it wrote (here in the
 // third bank of a 96 KiB SRAM, which a block of the old 32 KiB could not hold).
@@ -643,8 +748,8 @@ uint32_t count_register(void)
     return g_dev.r4300.new_dynarec_hot_state.cp0_regs[CP0_COUNT_REG];
 }
 
-// Count units of one NTSC frame.
-const uint32_t kFrame = 48681812 / 60;
+// Count units of one NTSC frame: the Count register's 46.875 MHz over 60 fields a second.
+const uint32_t kFrame = 46875000 / 60;
 
 } // namespace
 
@@ -1059,5 +1164,72 @@ TEST_F(Core, DamagedStatesAreRefusedAndLeaveTheMachineAsItWas)
         run(2);
         EXPECT_EQ(frames_seen, 2u);
         ASSERT_TRUE(vexa_unserialize(good.data(), good.size())) << "the good state still loads";
+    }
+}
+
+// A state saved while the audio interface's registers held whole written values (a KSEG0 address,
+// a length past its 18 bits) loads with their widths: the buffer plays from its physical address.
+TEST_F(Core, StateWithWholeAudioRegistersLoadsWithTheirWidths)
+{
+    restart_with("cached_interpreter");
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    run(3);
+    std::vector<uint8_t> state(vexa_serialize_size());
+    ASSERT_TRUE(vexa_serialize(state.data(), state.size()));
+    const size_t address = state_offset_of(g_dev.ai.regs[AI_DRAM_ADDR_REG], state);
+    const size_t length = state_offset_of(g_dev.ai.regs[AI_LEN_REG], state);
+    ASSERT_NE(address * length, 0u);
+    put_u32(state, address, 0x80201000u);
+    put_u32(state, length, 0x41000u);
+    ASSERT_TRUE(vexa_unserialize(state.data(), state.size()));
+    EXPECT_EQ(g_dev.ai.regs[AI_DRAM_ADDR_REG], 0x201000u);
+    EXPECT_EQ(g_dev.ai.regs[AI_LEN_REG], 0x1000u);
+    EXPECT_EQ(g_dev.ai.fifo[0].address, 0x201000u);
+    EXPECT_EQ(g_dev.ai.fifo[1].address, 0x201000u);
+}
+
+// A state saved by a build that counted a field in other Count units (the video clock's 811,092
+// for 526 half-lines of NTSC, where the Count register gives 781,250) loads: its vertical
+// interrupt comes at the Count it was due at, and the fields after it take this build's length.
+TEST_F(Core, StateWithAnotherFieldLengthLoadsAndTheNextFieldIsThisBuilds)
+{
+    restart_with("cached_interpreter");
+    ASSERT_TRUE(load(read_rom("CPUADD.N64")));
+    const uint64_t vi_before = main_vi_count();
+    for (int frame = 0; frame < 120 && main_vi_count() < vi_before + 3; ++frame)
+    {
+        vexa_run();
+    }
+    const uint32_t lines = g_dev.vi.regs[VI_V_SYNC_REG] + 1;
+    ASSERT_GT(lines, 500u) << "the ROM sets a TV field";
+    const uint32_t field = 46875000 / 60;
+    ASSERT_EQ(g_dev.vi.delay, field);
+    std::vector<uint8_t> state(vexa_serialize_size());
+    ASSERT_TRUE(vexa_serialize(state.data(), state.size()));
+    const size_t cps = state_offset_of(g_dev.vi.count_per_scanline, state);
+    const size_t delay = state_offset_of(g_dev.vi.delay, state);
+    ASSERT_NE(cps * delay, 0u);
+    const uint32_t old_line = 48681812 / 60 / lines;
+    put_u32(state, cps, old_line);
+    put_u32(state, delay, old_line * lines);
+    const uint32_t due = *get_event(&g_dev.r4300.cp0.q, VI_INT);
+
+    run(3);
+    ASSERT_TRUE(vexa_unserialize(state.data(), state.size()));
+    ASSERT_EQ(*get_event(&g_dev.r4300.cp0.q, VI_INT), due) << "the interrupt the state was due";
+    EXPECT_EQ(g_dev.vi.delay, old_line * lines);
+    // The state was taken within a field: the first frame ends at its interrupt.
+    const uint64_t vi = main_vi_count();
+    vexa_run();
+    ASSERT_EQ(main_vi_count(), vi + 1);
+    ASSERT_EQ(*get_event(&g_dev.r4300.cp0.q, VI_INT), due);
+    uint32_t before = due;
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        vexa_run();
+        ASSERT_EQ(main_vi_count(), vi + frame + 1) << "a frame that ended at no interrupt";
+        const uint32_t next = *get_event(&g_dev.r4300.cp0.q, VI_INT);
+        EXPECT_EQ(next - before, field) << "field " << frame << " after the load";
+        before = next;
     }
 }

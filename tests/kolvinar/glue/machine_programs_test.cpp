@@ -26,11 +26,30 @@ namespace
 
 std::string engine;
 std::string sysdir;
+// What the core put on the frontend's screen and in its log.
+std::vector<std::string> shown;
+std::vector<std::string> logged;
+
+void log_line(enum vexa_log_level, const char *fmt, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof(text), fmt, args);
+    va_end(args);
+    logged.push_back(text);
+}
 
 bool environment(unsigned cmd, void *data)
 {
     switch (cmd)
     {
+        case VEXA_ENVIRONMENT_SET_MESSAGE:
+            shown.push_back(static_cast<const vexa_message *>(data)->msg);
+            return true;
+        case VEXA_ENVIRONMENT_GET_LOG_INTERFACE:
+            static_cast<vexa_log_callback *>(data)->log = log_line;
+            return true;
         case VEXA_ENVIRONMENT_GET_VARIABLE:
         {
             vexa_variable *var = static_cast<vexa_variable *>(data);
@@ -50,8 +69,10 @@ bool environment(unsigned cmd, void *data)
 }
 
 void video(const void *, unsigned, unsigned, size_t) {}
+size_t audio_frames = 0; // the stereo frames the core handed over
 size_t audio(const int16_t *, size_t frames)
 {
+    audio_frames += frames;
     return frames;
 }
 void poll(void) {}
@@ -282,6 +303,130 @@ TEST(MachinePrograms, VideoCurrentLineShowsEveryHalfLine)
             EXPECT_EQ(missing, "") << "values never read";
             EXPECT_EQ(unexpected, "") << "values the counter never holds";
         }
+    }
+}
+
+// A program waits for five vertical interrupts (polling MI_INTR_REG) and keeps the Count at each,
+// as a game's clock reads it: from one to the next a field of the TV standard goes by in Count
+// units, which tick at 46.875 MHz (half the processor's pipeline clock) whatever the video clock,
+// so that a game's clock keeps time with the fields shown, interlaced or not.
+TEST(MachinePrograms, CountFromOneVerticalInterruptToTheNextIsAField)
+{
+    struct Case
+    {
+        const char *name;
+        char country; // the header's country code: 'E' NTSC, 'P' PAL
+        uint32_t status, v_sync;
+        uint32_t field; // Count units
+    };
+    const Case cases[] = {
+        {"NTSC, 526 half-lines, progressive", 'E', 0x3003, 0x20D, 46875000 / 60},
+        {"NTSC, 525 half-lines, interlaced", 'E', 0x3243, 0x20C, 46875000 / 60},
+        {"PAL, 626 half-lines, progressive", 'P', 0x3003, 0x271, 46875000 / 50},
+        {"PAL, 625 half-lines, interlaced", 'P', 0x3243, 0x270, 46875000 / 50},
+    };
+    for (const Case &c : cases)
+    {
+        std::vector<uint8_t> rom = rom_with_boot_code(boot_program(R"(
+    lui $t0, 0xA440
+    li $t1, )" + hex(c.status) + R"(
+    sw $t1, 0($t0)
+    li $t1, 0x200
+    sw $t1, 0xC($t0)
+    li $t1, )" + hex(c.v_sync) + R"(
+    sw $t1, 0x18($t0)
+    lui $a1, 0xA430
+    lui $t2, 0xA010       # the Counts, one word an interrupt
+    li $t3, 5
+1:  lw $t4, 8($a1)
+    andi $t4, $t4, 8
+    beqz $t4, 1b
+    nop
+    mfc0 $t5, $9
+    sw $t5, 0($t2)
+    sw $zero, 0x10($t0)   # the interrupt seen
+    addiu $t3, $t3, -1
+    bnez $t3, 1b
+    addiu $t2, $t2, 4
+    lui $t2, 0xA030
+    li $t1, 0x600D
+    sw $t1, 0($t2)
+2:  b 2b
+    nop
+)"));
+        rom[0x3E] = static_cast<uint8_t>(c.country);
+        for (const char *cpu : kEngines)
+        {
+            SCOPED_TRACE(std::string(c.name) + " on " + cpu);
+            Machine m(cpu, rom);
+            ASSERT_TRUE(m.loaded);
+            Machine::run_until(kDone, kDoneValue, 30);
+            ASSERT_EQ(Machine::word(kDone), kDoneValue) << "the program did not end";
+            for (uint32_t k = 1; k < 5; ++k)
+            {
+                const uint32_t apart =
+                    Machine::word(0x100000 + 4 * k) - Machine::word(0x100000 + 4 * (k - 1));
+                // The polling loop sees the interrupt within a few of its turns.
+                EXPECT_NEAR(double(apart), double(c.field), 64.0)
+                    << "interrupts " << k - 1 << " and " << k;
+            }
+        }
+    }
+}
+
+// A program keeps the audio interface's queue full, a buffer at each field whose queue has room,
+// as games do: on every engine the sound goes on, a second of it (the core's 44.1 kHz) a second of
+// fields. The frame bound falls on the next interrupt's Count wherever a field lasts at least the
+// bound's frame, as with "kolvinar-virefresh": a recompiler whose event handlers saw the block's
+// entry counter would queue the vertical interrupt again ahead of the bound due at its Count, sort
+// that bound, and with it the buffer's end, as the latest event of all, and stop the sound after a
+// few buffers.
+TEST(MachinePrograms, AudioBuffersQueuedEachFieldPlayOn)
+{
+    const std::vector<uint32_t> program = boot_program(R"(
+    lui $t0, 0xA440
+    li $t1, 0x200
+    sw $t1, 0xC($t0)
+    li $t1, 0x20D
+    sw $t1, 0x18($t0)
+    lui $a1, 0xA450
+    li $t1, 1520          # 32 kHz
+    sw $t1, 0x10($a1)
+    li $t1, 15
+    sw $t1, 0x14($a1)
+    li $t1, 1
+    sw $t1, 0x8($a1)
+    li $t2, 0x200
+1:  lw $t1, 0x10($t0)     # the field's line 0x200 comes and goes
+    bne $t1, $t2, 1b
+    nop
+2:  lw $t1, 0x10($t0)
+    beq $t1, $t2, 2b
+    nop
+    lw $t3, 0xC($a1)      # full: nothing this field
+    bltz $t3, 1b
+    nop
+    lui $t4, 0x0020
+    sw $t4, 0($a1)
+    li $t4, 0x1000        # 1024 frames, 32 ms
+    b 1b
+    sw $t4, 4($a1)
+)");
+    for (const char *cpu : kEngines)
+    {
+        SCOPED_TRACE(cpu);
+        Machine m(cpu, program);
+        ASSERT_TRUE(m.loaded);
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            vexa_run();
+        }
+        audio_frames = 0;
+        for (int frame = 0; frame < 60; ++frame)
+        {
+            vexa_run();
+        }
+        EXPECT_NEAR(double(audio_frames), 44100.0, 44100.0 * 0.03);
     }
 }
 
@@ -1021,6 +1166,142 @@ TEST(MachinePrograms, AGraphicsTaskWithoutARendererRaisesTheDpInterruptAtItsFull
             EXPECT_EQ(Machine::word(0x00300008) & 0x20, c.dp ? 0x20u : 0u);
             EXPECT_EQ(Machine::word(0x00300008) & 0x1, 0x1u)
                 << "the SP interrupt of the task's end";
+        }
+    }
+}
+
+namespace
+{
+
+// How many of the texts hold `part`.
+size_t count_holding(const std::vector<std::string> &texts, const std::string &part)
+{
+    size_t n = 0;
+    for (const std::string &t : texts)
+    {
+        n += t.find(part) != std::string::npos ? 1 : 0;
+    }
+    return n;
+}
+
+// One task as a program hands it to the RSP: the header's words (from its type at DMEM 0xFC0 on)
+// and the words it puts in RDRAM first (address, value).
+struct RspTask
+{
+    std::vector<uint32_t> header;
+    std::vector<std::pair<uint32_t, uint32_t>> rdram;
+};
+
+// A program that hands the RSP each task in turn, as the libraries start one (the header at the
+// end of DMEM, then halt cleared with the interrupt on break), waits a bounded time for the task's
+// end (the SP interrupt in MI_INTR), clears it and goes on; then it marks itself done.
+std::vector<uint32_t> tasks_program(const std::vector<RspTask> &tasks)
+{
+    std::string body;
+    for (const RspTask &t : tasks)
+    {
+        for (const auto &[address, value] : t.rdram)
+        {
+            body += "    li $t0, " + hex(0xA0000000u | address) + "\n    li $t1, " + hex(value) +
+                    "\n    sw $t1, 0($t0)\n";
+        }
+        for (size_t i = 0; i < t.header.size(); ++i)
+        {
+            body += "    li $t1, " + hex(t.header[i]) + "\n    sw $t1, " +
+                    std::to_string(0xFC0 + 4 * i) + "($t2)\n";
+        }
+        body += R"(
+    li $t1, 0x125             # clear halt, broke and single step; interrupt on break
+    sw $t1, 0x10($a0)
+    li $t3, 1000000
+1:  lw $t1, 8($a1)
+    andi $t1, $t1, 1
+    bnez $t1, 2f
+    nop
+    addiu $t3, $t3, -1
+    bnez $t3, 1b
+    nop
+2:  li $t1, 0x8               # clear the SP interrupt
+    sw $t1, 0x10($a0)
+)";
+    }
+    return boot_program(R"(
+    lui $a0, 0xA404           # SP
+    lui $a1, 0xA430           # MI
+    lui $a3, 0xA030           # the results
+    sw $zero, 0($a3)
+    lui $t2, 0xA400           # DMEM
+)" + body + R"(
+    li $t1, 0x600D
+    sw $t1, 0($a3)
+3:  b 3b
+    nop
+)");
+}
+
+// A program's own microcode: words of RSP code the core's tables know nothing of.
+const std::vector<std::pair<uint32_t, uint32_t>> own_microcode = {{0x00202000, 0x400D2000},
+                                                                  {0x00202004, 0x8C010FC0},
+                                                                  {0x00202008, 0x4A02108C},
+                                                                  {0x0020200C, 0x0000000D}};
+
+// A task of type `type` on the program's own microcode at 0x00202000.
+RspTask own_task(uint32_t type)
+{
+    return {{type, 0, 0x00201000, 0xD0, 0x00202000, 0x10, 0x00203000, 0x10, 0, 0, 0, 0, 0x00204000,
+             0x40, 0, 0},
+            own_microcode};
+}
+
+// An audio task of a microcode the emulation knows (by the words of its data), with an empty list.
+RspTask known_audio_task(void)
+{
+    return {{2, 0, 0, 0, 0x00202800, 0x1000, 0x00203800, 0x800, 0, 0, 0, 0, 0x00204800, 0, 0, 0},
+            {{0x00203800, 1}, {0x00203830, 0xF0000F00}, {0x00203828, 0x1E24138C}}};
+}
+
+const char kTold[] = "cannot run this program's own RSP code";
+
+} // namespace
+
+// A program whose tasks run its own RSP code, which the core's high-level emulation does not
+// know: the player is told on the screen, and the log says what the task was, once a game run
+// however many tasks come; a new start of the game tells again. Tasks of microcodes the core
+// knows (an audio list; a graphics task goes to the renderer) tell nothing.
+TEST(MachinePrograms, TasksOfAMicrocodeTheCoreDoesNotKnowAreToldOnceAGameRun)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<RspTask> tasks;
+        size_t told;
+    };
+    RspTask graphics = own_task(1);
+    graphics.rdram.clear();
+    const Case cases[] = {
+        {"two tasks of the program's own microcode", {own_task(4), own_task(4)}, 1},
+        {"a known audio task, then one of the program's own", {known_audio_task(), own_task(3)}, 1},
+        {"known audio tasks and a graphics task",
+         {known_audio_task(), graphics, known_audio_task()},
+         0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> program = tasks_program(c.tasks);
+        for (int start = 0; start < 2; ++start)
+        {
+            shown.clear();
+            logged.clear();
+            Machine m("pure_interpreter", program);
+            ASSERT_TRUE(m.loaded);
+            const int frames = Machine::run_until(kDone, kDoneValue, 30);
+            ASSERT_EQ(Machine::word(kDone), kDoneValue)
+                << "the program did not end after " << frames << " frames";
+            vexa_run(); // the frame that hands over what the last one told
+            EXPECT_EQ(count_holding(shown, kTold), c.told) << ::testing::PrintToString(shown);
+            EXPECT_EQ(count_holding(logged, "the RSP was handed"), c.told)
+                << ::testing::PrintToString(logged);
         }
     }
 }

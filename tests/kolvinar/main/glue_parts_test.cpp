@@ -207,11 +207,22 @@ TEST(Options, TheHelpOfOptionsReadAtStartSaysWhenTheyTakeEffect)
 
 TEST(Options, ChangesWhileTheGameRuns)
 {
+    // Options read at start, with the value the game starts with and another.
+    const struct
+    {
+        const char *key, *start, *other;
+    } read_at_start[] = {{"kolvinar-ThreadedRenderer", "False", "True"},
+                         {"kolvinar-BilinearMode", "3point", "standard"},
+                         {"kolvinar-HybridFilter", "True", "False"},
+                         {"kolvinar-FXAA", "0", "1"},
+                         {"kolvinar-MultiSampling", "0", "2"}};
     environ_cb = environment;
     options = {{"kolvinar-cpucore", "pure_interpreter"},
                {"kolvinar-astick-deadzone", "15"},
                {"kolvinar-r-cbutton", "C1"},
                {"kolvinar-aspect", "4:3"}};
+    for (const auto &o : read_at_start)
+        options[o.key] = o.start;
     messages.clear();
     update_variables(true);
     update_variables(false);
@@ -224,22 +235,34 @@ TEST(Options, ChangesWhileTheGameRuns)
     EXPECT_EQ(r_cbutton, 1);
     EXPECT_TRUE(messages.empty());
 
+    // Two options changed together (one visit of Core Options): one message names both, since
+    // the frontend shows one message at a time.
     options["kolvinar-cpucore"] = "cached_interpreter";
     options["kolvinar-aspect"] = "16:9";
     update_variables(false);
     update_variables(false);
     EXPECT_EQ(r4300_emumode, 0u);
     EXPECT_FLOAT_EQ(vexa_screen_aspect, 4.0f / 3.0f);
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], "CPU Core: the change takes effect when the game starts again");
-    EXPECT_EQ(messages[1], "Aspect Ratio: the change takes effect when the game starts again");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "CPU Core, Aspect Ratio: the changes take effect when the game starts again");
 
-    // Back to the value the game started with, then away again: said again.
+    // Back to the value the game started with, then away again: said again, alone.
     options["kolvinar-cpucore"] = "pure_interpreter";
     update_variables(false);
     options["kolvinar-cpucore"] = "dynamic_recompiler";
     update_variables(false);
-    EXPECT_EQ(messages.size(), 3u);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "CPU Core: the change takes effect when the game starts again");
+
+    // More names than a line holds: their count.
+    for (const auto &o : read_at_start)
+        options[o.key] = o.other;
+    update_variables(false);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "5 options: the changes take effect when the game starts again");
+    for (const auto &o : read_at_start)
+        options[o.key] = o.start;
 
     update_variables(true);
     EXPECT_EQ(r4300_emumode, 2u) << "the next start takes the new value";

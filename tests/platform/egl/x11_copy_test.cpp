@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include "../../../platform/egl/x11_picture_sink.h"
 
@@ -313,6 +314,42 @@ TEST(X11PictureSink, BothWaysShowTheSamePixels)
                 << size;
         }
     }
+}
+
+// A window that is gone (destroyed by another client, as a window manager's forced close or a
+// killed client leaves it) refuses the next picture with an error: the sink answers at once that
+// nothing will show any more, either way, instead of waiting out its bound for a completion that
+// never comes and answering that the picture was shown (the wait held the program's exit, which
+// joins the thread that shows the pictures, a second after the window had closed).
+TEST(X11PictureSink, AWindowThatIsGoneEndsTheShowing)
+{
+    // The window's own connection (SDL's) then meets the errors of a window that is gone too.
+    XErrorHandler kept = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    for (bool shm : {true, false})
+    {
+        SCOPED_TRACE(shm ? "shared memory" : "plain requests");
+        winrt_ui::CoreWindow window;
+        ASSERT_TRUE(window.TryResizeView(64, 48));
+        ASSERT_FALSE(window.IsHeadless()) << "no X display";
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo((SDL_Window *)window.NativeWindow(), &info));
+        std::string why;
+        auto sink = uwp_egl::X11PictureSink::open(std::getenv("DISPLAY"),
+                                                  uint32_t(info.info.x11.window), &why, shm);
+        ASSERT_TRUE(sink) << why;
+        ASSERT_NE(sink->picture(64, 48), nullptr);
+        ASSERT_TRUE(sink->show()) << "the window takes pictures while it is there";
+
+        Display *other = XOpenDisplay(std::getenv("DISPLAY"));
+        ASSERT_NE(other, nullptr);
+        XDestroyWindow(other, info.info.x11.window);
+        XSync(other, False);
+        XCloseDisplay(other);
+        ASSERT_NE(sink->picture(64, 48), nullptr);
+        EXPECT_FALSE(sink->show());
+    }
+    XSetErrorHandler(kept);
 }
 
 TEST(X11CopySetting, ZeroKeepsTheX11WindowSurface)

@@ -238,6 +238,9 @@ void bitgui_blit_symbol_any(bitgui_state_t *st, unsigned fb_width, int x, int y,
 // Decodes one UTF-8 code point from s, stopping at the terminator; a malformed sequence counts
 // as one unknown code point (0xFFFD). Returns the bytes consumed (0 at the end of the text).
 size_t bitgui_utf8_next(const char *s, uint32_t *cp);
+// Writes the text's small letters as capitals in place, the accented ones of the built-in font
+// as well as the plain ones (UTF-8: "Menú" becomes "MENÚ").
+void bitgui_upper_text(char *text);
 
 void bitgui_set_texture(void *data);
 // The upscale factors set_texture would use for a viewport (1 x 1 when the frame is handed over

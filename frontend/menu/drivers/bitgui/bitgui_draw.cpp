@@ -221,6 +221,32 @@ size_t bitgui_utf8_next(const char *s, uint32_t *cp)
     return extra + 1;
 }
 
+void bitgui_upper_text(char *text)
+{
+    // A capital never takes more bytes than its small letter, so the text is rewritten in place.
+    char *out = text;
+    for (const char *p = text; *p;)
+    {
+        uint32_t cp = 0;
+        const size_t n = bitgui_utf8_next(p, &cp);
+        const uint32_t capital = bitmap_font_5x10_upper(cp);
+        if (capital == cp)
+        {
+            std::memmove(out, p, n);
+            out += n;
+        }
+        else if (capital < 0x80)
+            *out++ = (char)capital;
+        else
+        {
+            *out++ = (char)(0xC0 | (capital >> 6));
+            *out++ = (char)(0x80 | (capital & 0x3F));
+        }
+        p += n;
+    }
+    *out = '\0';
+}
+
 struct blit_target
 {
     uint16_t *buf;

@@ -1,7 +1,6 @@
 // What bitgui draws into its frame buffer once per menu frame: background, header with title,
 // battery and clock, a page of entries with values, switches and check marks, inline thumbnails,
 // footer, fullscreen thumbnail, on-screen keyboard, message box and mouse cursor.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -468,8 +467,7 @@ static void draw_header(bitgui_state_t *st, settings_t *s, unsigned W)
     unsigned off = 0;
     const bool scrolling =
         bitgui_fit_text(title, sizeof(title), st->menu_title, tl, gw, true, &off);
-    for (char *p = title; *p; p++)
-        *p = (char)std::toupper((unsigned char)*p);
+    bitgui_upper_text(title);
     // A scrolling title fills its whole field, whatever part of a glyph shows at its ends.
     const unsigned len = scrolling ? tl : (unsigned)bitgui_utf8_len(title);
     int x = tx + ((int)st->term_width - (int)len) * (int)gw / 2 + (int)off;

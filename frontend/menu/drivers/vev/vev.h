@@ -213,6 +213,9 @@ float vev_item_y(const vev_state_t *vev, int i, size_t current);
 
 // ---- Lists, navigation and animation ----
 
+// The lowest point the list's rows reach: the top of the footer's line (the program's version and
+// the core's name) where it is shown, else the screen's bottom.
+float vev_list_bottom(const vev_state_t *vev, unsigned height);
 void vev_visible_range(const vev_state_t *vev, unsigned height, size_t list_size, size_t current,
                        size_t *start, size_t *end);
 void vev_selection_changed(vev_state_t *vev, bool animate);

@@ -274,12 +274,25 @@ void vev_reset_horizontal_list(vev_state_t *vev)
 
 // ---- Visible range and selection ----------------------------------------------------------------
 
+float vev_list_bottom(const vev_state_t *vev, unsigned height)
+{
+    const settings_t *s = host_settings();
+    if (!s || !s->bools.menu_core_enable)
+        return (float)height;
+    return (float)height - vev->layout.margins_title_bottom - vev->layout.font_size;
+}
+
 void vev_visible_range(const vev_state_t *vev, unsigned height, size_t n, size_t k, size_t *start,
                        size_t *end)
 {
     const vev_layout_t &l = vev->layout;
     float spacing = l.icon_spacing_vertical;
     float top = l.margins_screen_top;
+    // Without the footer's line a row shows while its top is on the screen; with it, while the
+    // whole row (down to the bottom of its icon at the rows' zoom) stays above the line.
+    const float bottom = vev_list_bottom(vev, height);
+    const float reach =
+        bottom < (float)height ? (float)vev->icon_size * (1.0f + l.i_passive_zoom) / 2.0f : 0.0f;
     *start = 0;
     *end = n ? n - 1 : 0;
     if (k > 0)
@@ -295,7 +308,7 @@ void vev_visible_range(const vev_state_t *vev, unsigned height, size_t n, size_t
     unsigned j = 1;
     for (size_t i = k + 1; i < n; i++, j++)
     {
-        if (((float)j + l.under_item_offset) * spacing + top > (float)height)
+        if (((float)j + l.under_item_offset) * spacing + top + reach > bottom)
             break;
         *end = i;
     }

@@ -22,6 +22,7 @@
 #include "menu/drivers/vev/vev_shared.h"
 #include "menu/input/menu_input.h"
 #include "menu/lists/menu_list_builder.h"
+#include "menu/lists/menu_lists.h"
 #include "menu/menu_entry_types.h"
 #include "menu/menu_screensaver.h"
 #include "messages/messages.h"

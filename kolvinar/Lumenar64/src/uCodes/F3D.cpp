@@ -38,14 +38,6 @@ void GBI_InstallOpcodes(const GBICommand *rows, size_t count, std::initializer_l
     }
 }
 
-void GBI_Uninstall(std::initializer_list<u32> opcodes)
-{
-    for (u32 op : opcodes)
-    {
-        GBI.cmd[op & 0xFF] = GBI_Unknown;
-    }
-}
-
 void GBI_SetF3DFlags()
 {
     G_MTX_STACKSIZE = 10;

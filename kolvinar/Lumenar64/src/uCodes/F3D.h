@@ -37,9 +37,6 @@ void GBI_Install(const GBICommand (&rows)[N])
 // Installs only the rows whose opcode is in the list.
 void GBI_InstallOpcodes(const GBICommand *rows, size_t count, std::initializer_list<u32> opcodes);
 
-// Puts GBI_Unknown back at each opcode.
-void GBI_Uninstall(std::initializer_list<u32> opcodes);
-
 // The two flag sets of the matrix parameter and the geometry mode.
 void GBI_SetF3DFlags();
 void GBI_SetF3DEX2Flags();

@@ -51,6 +51,7 @@ bool declared_saves(const uint8_t *header, cartridge_saves *out)
     out->rumble = 1;
     out->transferpak = 0;
     out->rtc = header[0x3F] & 1;
+    out->from_header = 1;
     return true;
 }
 
@@ -96,5 +97,6 @@ bool cartridge_saves_lookup(const uint8_t *header, cartridge_saves *out)
     out->rumble = best->rumble_pak;
     out->transferpak = best->transfer_pak;
     out->rtc = best->rtc;
+    out->from_header = 0;
     return true;
 }

@@ -12,7 +12,8 @@ struct cartridge_saves
     unsigned char mempak;
     unsigned char rumble;
     unsigned char transferpak;
-    unsigned char rtc; // the cartridge has a real-time clock
+    unsigned char rtc;         // the cartridge has a real-time clock
+    unsigned char from_header; // a homebrew header declared it (else the table's row)
 };
 
 // Fills `out` from the 64-byte header of a ROM in its native (big-endian) byte order; false when

@@ -1,10 +1,12 @@
 #include "main/machine_assembly.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "api/callbacks.h"
+#include "device/cart/cart.h"
 #include "device/device.h"
 #include "main/host.h"
 #include "main/main.h"
@@ -12,6 +14,54 @@
 #include "main/util.h"
 
 save_memory_data saved_memory;
+
+size_t save_memory_raw_parts(int save_type, size_t sram_bytes, save_memory_part *out, size_t max)
+{
+    const save_memory_part eeprom_4k = {offsetof(save_memory_data, eeprom), 0x200, "EEPROM"};
+    const save_memory_part eeprom = {offsetof(save_memory_data, eeprom),
+                                     sizeof(save_memory_data::eeprom), "EEPROM"};
+    const save_memory_part sram = {offsetof(save_memory_data, sram),
+                                   save_memory_sram_bytes(sram_bytes), "SRAM"};
+    const save_memory_part sram_chip = {offsetof(save_memory_data, sram),
+                                        sizeof(save_memory_data::sram), "SRAM"};
+    const save_memory_part flashram = {offsetof(save_memory_data, flashram),
+                                       sizeof(save_memory_data::flashram), "FlashRAM"};
+    const save_memory_part pak = {offsetof(save_memory_data, mempack),
+                                  sizeof(save_memory_data::mempack[0]), "controller pak"};
+    save_memory_part parts[4];
+    size_t n = 0;
+    switch (save_type)
+    {
+        case EEPROM_4KB:
+            parts[n++] = eeprom_4k;
+            parts[n++] = eeprom;
+            break;
+        case EEPROM_16KB:
+            parts[n++] = eeprom;
+            break;
+        case SRAM:
+            parts[n++] = sram;
+            break;
+        case FLASH_RAM:
+            parts[n++] = flashram;
+            break;
+        case CONTROLLER_PACK:
+            parts[n++] = pak;
+            break;
+        default:
+            parts[n++] = eeprom_4k;
+            parts[n++] = eeprom;
+            parts[n++] = sram_chip;
+            parts[n++] = flashram;
+            break;
+    }
+    size_t given = n < max ? n : max;
+    for (size_t i = 0; i < given; ++i)
+    {
+        out[i] = parts[i];
+    }
+    return given;
+}
 
 static const pak_interface *l_ipaks[5];
 static int l_pak_type_idx[7];

@@ -50,6 +50,24 @@ inline size_t save_memory_sram_bytes(size_t wanted)
 
 extern save_memory_data saved_memory;
 
+// A part of the save-RAM block that a save file of exactly its size holds on its own, as other
+// programs keep one save memory of a game in a file of that memory's size (in the byte order the
+// block keeps it in).
+struct save_memory_part
+{
+    size_t offset;
+    size_t size;
+    const char *name;
+};
+
+// The parts of the block that a game's own save memory takes, each a save of that memory alone:
+// the EEPROM (512 bytes, or the 2 KiB its storage holds, for a 4 Kbit one; 2 KiB for a 16 Kbit
+// one), the SRAM with the banks the cartridge has, the FlashRAM, or the first controller pak for
+// a game that saves there. A game whose save memory is not known (save_type NONE: it takes SRAM
+// or FlashRAM at its first access, and a 4 Kbit EEPROM) gets the EEPROM's, the 32 KiB SRAM's and
+// the FlashRAM's. Writes at most max parts; answers how many.
+size_t save_memory_raw_parts(int save_type, size_t sram_bytes, save_memory_part *out, size_t max);
+
 struct machine_inputs
 {
     file_storage eep;

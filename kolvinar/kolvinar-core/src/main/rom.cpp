@@ -44,6 +44,42 @@ static void md5_digest(const uint8_t *data, size_t size, uint8_t out[16])
     EVP_Digest(data, size, out, &len, EVP_md5(), nullptr);
 }
 
+// One line of the save memory and paks the game got, and where they come from (the catalogue, a
+// homebrew header, the table of retail cartridges, or none of them).
+static void log_save_memory(const char *source)
+{
+    char memory[64];
+    switch (ROM_SETTINGS.savetype)
+    {
+        case EEPROM_4KB:
+            std::snprintf(memory, sizeof(memory), "4 Kbit EEPROM");
+            break;
+        case EEPROM_16KB:
+            std::snprintf(memory, sizeof(memory), "16 Kbit EEPROM");
+            break;
+        case SRAM:
+            std::snprintf(memory, sizeof(memory), "SRAM of %u bytes", ROM_PARAMS.sram_bytes);
+            break;
+        case FLASH_RAM:
+            std::snprintf(memory, sizeof(memory), "FlashRAM");
+            break;
+        case CONTROLLER_PACK:
+            std::snprintf(memory, sizeof(memory), "the controller pak");
+            break;
+        default:
+            // As the machine runs it: a 4 Kbit EEPROM, and SRAM or FlashRAM after the game's first
+            // access to the cartridge's second domain.
+            std::snprintf(memory, sizeof(memory), "not known (EEPROM, SRAM or FlashRAM as used)");
+            break;
+    }
+    DebugMessage(KV64MSG_INFO,
+                 "Save memory (%s): %s; controller pak %s, rumble pak %s, transfer pak %s, "
+                 "clock %s",
+                 source, memory, ROM_SETTINGS.mempak ? "yes" : "no",
+                 ROM_SETTINGS.rumble ? "yes" : "no", ROM_SETTINGS.transferpak ? "yes" : "no",
+                 ROM_PARAMS.has_rtc ? "yes" : "no");
+}
+
 kv64p_error open_rom(const unsigned char *romimage, unsigned int size)
 {
     int type = rom_image_type_of(romimage, size);
@@ -116,6 +152,8 @@ kv64p_error open_rom(const unsigned char *romimage, unsigned int size)
 
     uint32_t crc1 = __builtin_bswap32(ROM_HEADER.CRC1);
     uint32_t crc2 = __builtin_bswap32(ROM_HEADER.CRC2);
+    // Where the save memory and paks come from, for the log.
+    const char *saves_source = "ROM catalogue";
     romdatabase_entry *entry = ini_search_by_md5(digest);
     if (entry == nullptr)
     {
@@ -151,8 +189,10 @@ kv64p_error open_rom(const unsigned char *romimage, unsigned int size)
         // A ROM the catalogue does not list takes its save memory and paks from what its header
         // declares (homebrew) or from the table of retail cartridges by its game id.
         cartridge_saves saves;
+        saves_source = "neither the catalogue nor the cartridge table";
         if (cartridge_saves_lookup(rom, &saves))
         {
+            saves_source = saves.from_header ? "declared in the header" : "cartridge table";
             ROM_SETTINGS.savetype = saves.savetype;
             ROM_SETTINGS.mempak = saves.mempak;
             ROM_SETTINGS.rumble = saves.rumble;
@@ -189,11 +229,7 @@ kv64p_error open_rom(const unsigned char *romimage, unsigned int size)
     countrycodestring(ROM_HEADER.Country_code, buffer);
     DebugMessage(KV64MSG_INFO, "Country: %s", buffer);
     DebugMessage(KV64MSG_VERBOSE, "PC = %X", __builtin_bswap32(ROM_HEADER.PC));
-    DebugMessage(KV64MSG_VERBOSE, "Save type: %d", ROM_SETTINGS.savetype);
-    if (ROM_SETTINGS.savetype == SRAM && ROM_PARAMS.sram_bytes != SRAM_SIZE)
-    {
-        DebugMessage(KV64MSG_VERBOSE, "SRAM: %u bytes", ROM_PARAMS.sram_bytes);
-    }
+    log_save_memory(saves_source);
     return KV64ERR_SUCCESS;
 }
 

@@ -743,6 +743,10 @@ static void load_state_registers(device *dev, reader &r)
     {
         dev->ai.regs[i] = r.u32();
     }
+    // The buffer's address and length keep the registers' widths (states written before the
+    // registers did may hold more).
+    dev->ai.regs[AI_DRAM_ADDR_REG] &= AI_DRAM_ADDR_MASK;
+    dev->ai.regs[AI_LEN_REG] &= AI_LEN_MASK;
     dev->ai.fifo[1].duration = r.u32();
     dev->ai.fifo[1].length = r.u32();
     dev->ai.fifo[0].duration = r.u32();
@@ -972,10 +976,13 @@ static void reset_state_extension(device *dev)
         }
     }
     setup_channels_format(&dev->pif);
+    // The half-line of the field the state was saved in, whose length the state keeps; the VI
+    // times the fields after it afresh.
     uint32_t lines = dev->vi.regs[VI_V_SYNC_REG] + 1;
-    unsigned int rate = dev->vi.expected_refresh_rate != 0 ? dev->vi.expected_refresh_rate : 60;
     dev->vi.count_per_scanline =
-        dev->vi.regs[VI_V_SYNC_REG] == 0 || lines == 0 ? 1500 : dev->vi.clock / rate / lines;
+        dev->vi.regs[VI_V_SYNC_REG] == 0 || lines == 0 || dev->vi.delay / lines == 0
+            ? 1500
+            : dev->vi.delay / lines;
     dev->si.dma_dir = 0;
     dev->dp.do_on_unfreeze = 0;
     for (unsigned m = 0; m < RDRAM_MAX_MODULES_COUNT; ++m)

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <log/log.h>
 #include <queues/message_queue.h>
 #include <queues/task_queue.h>
 
@@ -571,10 +572,12 @@ protected:
         std::ofstream(dir + "/game.bin") << std::string(64, 'g');
         cfg = dir + "/test.cfg";
         // The commands need no picture: the null video driver keeps on-screen messages in the
-        // frontend's own queue, where the tests read them.
+        // frontend's own queue, where the tests read them. Nor sound: a device (SDL's dummy one
+        // under the suite) would hold each frame to the wall clock.
         std::ofstream(cfg)
             << "load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                "vrr_runloop_enable = \"false\"\nvideo_driver = \"null\"\n"
+               "audio_driver = \"null\"\n"
             << extra_config;
     }
     void start()
@@ -856,6 +859,218 @@ TEST_F(OnTestCore, HardcoreModeWritesNoAutomaticState)
     frames(3);
     EXPECT_TRUE(command_dispatch(COMMAND_CLOSE_CONTENT, nullptr));
     EXPECT_TRUE(file_exists(dir + "/game.state.auto"));
+}
+
+// Commands on standard input, read by the frontend's polls: a pipe in its place while it lives.
+struct stdin_commands
+{
+    int saved = -1, writer = -1;
+    stdin_commands()
+    {
+        int p[2];
+        EXPECT_EQ(pipe(p), 0);
+        saved = dup(STDIN_FILENO);
+        dup2(p[0], STDIN_FILENO);
+        close(p[0]);
+        writer = p[1];
+    }
+    ~stdin_commands()
+    {
+        close(writer);
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+    }
+    void send(const std::vector<std::string> &lines) const
+    {
+        std::string text;
+        for (const std::string &l : lines)
+            text += l + "\n";
+        EXPECT_EQ(write(writer, text.data(), text.size()), (ssize_t)text.size());
+    }
+};
+
+// What the log receives while it lives.
+struct log_lines
+{
+    static inline std::string text;
+    log_lines()
+    {
+        text.clear();
+        verbosity_enable();
+        log_set_debugger_output(take);
+    }
+    ~log_lines()
+    {
+        log_set_debugger_output(nullptr);
+    }
+    static void take(const char *line)
+    {
+        text += line;
+    }
+    static size_t count(const std::string &what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    }
+};
+
+// State slot steps over the command interface. Each step acts, in turn (a step of each way in one
+// poll used to lose the second), at the pace the polls take them (a hotkey asked for in polls in a
+// row acts every second poll); beyond the 255 presses of one hotkey that may wait, the log says
+// how many were not done.
+TEST_F(OnTestCore, EveryStateSlotStepActsOrIsSaidNotDone)
+{
+    struct slot_case
+    {
+        const char *what;
+        unsigned steps; // alternately up and down from slot 0, or all up
+        bool alternate;
+        unsigned most_in_a_poll;
+        int slot;       // where the steps end
+        unsigned shown; // "State slot: N" lines
+        bool dropped;   // the log says some were not done
+    };
+    const slot_case cases[] = {
+        {"up and down, one to three in a poll", 2000, true, 3, 0, 2000, false},
+        {"three hundred up in one poll", 300, false, 300, 255, 255, true},
+    };
+    // Frames as fast as they run: the test core names no frame rate to pace them at.
+    setenv("TESTCORE_FPS", "0", 1);
+    for (const slot_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        extra_config = "stdin_cmd_enable = \"true\"\n";
+        SetUp();
+        stdin_commands in;
+        start();
+        frames(2);
+        settings_t *s = host_settings();
+        s->ints.state_slot = 0;
+        log_lines log;
+        unsigned sent = 0, seed = 7;
+        while (sent < c.steps)
+        {
+            std::vector<std::string> lines;
+            unsigned n = c.most_in_a_poll == 1
+                             ? 1
+                             : 1 + (seed = seed * 1103515245u + 12345u) % c.most_in_a_poll;
+            if (!c.alternate)
+                n = c.most_in_a_poll;
+            for (; n > 0 && sent < c.steps; n--, sent++)
+                lines.push_back(c.alternate && sent % 2 ? "STATE_SLOT_MINUS" : "STATE_SLOT_PLUS");
+            in.send(lines);
+            // As many polls as the presses need.
+            frames(c.alternate ? 2 * (unsigned)lines.size() : 1);
+        }
+        frames(c.alternate ? 4 : 2 * 256);
+        EXPECT_EQ(s->ints.state_slot, c.slot);
+        EXPECT_EQ(log.count("State slot: "), c.shown);
+        EXPECT_EQ(log.count("255 presses of STATE_SLOT_PLUS wait already: ") > 0, c.dropped)
+            << log.text.substr(0, 2000);
+        frontend_exit();
+    }
+    unsetenv("TESTCORE_FPS");
+}
+
+// Saves and loads of one slot over the command interface, one a poll, as the program's loop runs
+// them (the task queue, on the main thread here so that its steps fall on the same frames each
+// run, takes a step after each frame): a save or load that finds the earlier one's task still
+// running waits for its turn and is done in it, and one that finds too many waiting already is
+// refused with the reason. Each case is a run of bursts of commands in polls in a row, with idle
+// frames after each.
+TEST_F(OnTestCore, EveryStateSaveAndLoadIsDoneInItsTurnOrSaysWhy)
+{
+    struct burst_case
+    {
+        const char *what;
+        std::vector<const char *> burst;
+        unsigned bursts, idle;
+        unsigned refused; // commands refused for want of room to wait: another blocking task
+                          // holds the queue until the burst is over
+    };
+    const std::vector<const char *> forty_saves(40, "SAVE_STATE");
+    const burst_case cases[] = {
+        {"a save, then a load in the next poll", {"SAVE_STATE", "LOAD_STATE"}, 100, 6, 0},
+        {"a load, then a save in the next poll", {"LOAD_STATE", "SAVE_STATE"}, 100, 6, 0},
+        {"three saves and a load in a row",
+         {"SAVE_STATE", "SAVE_STATE", "SAVE_STATE", "LOAD_STATE"},
+         50,
+         12,
+         0},
+        {"forty saves while another blocking task holds the queue: 32 of them wait", forty_saves, 1,
+         100, 8},
+    };
+    // Frames as fast as they run: the test core names no frame rate to pace them at.
+    setenv("TESTCORE_FPS", "0", 1);
+    for (const burst_case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        extra_config = "stdin_cmd_enable = \"true\"\nthreaded_data_runloop_enable = \"false\"\n";
+        SetUp();
+        stdin_commands in;
+        // The queue stays threaded once a start in this process made it so.
+        task_queue_set_threaded(false);
+        start();
+        frames(2);
+        host_settings()->ints.state_slot = 0;
+        // A state to load from the start.
+        ASSERT_TRUE(command_dispatch(COMMAND_SAVE_STATE, nullptr));
+        settle();
+        log_lines log;
+        auto frame = [&]()
+        {
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+            task_queue_check();
+        };
+        static bool holding;
+        holding = c.refused > 0;
+        if (holding)
+        {
+            queued_task *task = task_init();
+            task->type = TASK_TYPE_BLOCKING;
+            task->handler = [](queued_task *t)
+            {
+                if (!holding)
+                    task_set_finished(t, true);
+            };
+            ASSERT_TRUE(task_queue_push(task));
+        }
+        unsigned saves = 0, loads = 0;
+        for (unsigned b = 0; b < c.bursts; b++)
+        {
+            for (const char *command : c.burst)
+            {
+                (std::strcmp(command, "SAVE_STATE") == 0 ? saves : loads)++;
+                in.send({command});
+                frame();
+            }
+            // Commands in polls in a row are presses with a release between: the last one
+            // acts a burst's length after it came.
+            for (unsigned i = 0; holding && i < c.burst.size(); i++)
+                frame();
+            holding = false;
+            for (unsigned i = 0; i < c.idle; i++)
+                frame();
+        }
+        const std::string path = dir + "/game.state";
+        // Each refusal names its reason in its message.
+        const size_t refused =
+            log.count("Failed to save state to \"" + path +
+                      "\": 32 state saves and loads already wait for their turn.") +
+            log.count("Failed to load state from \"" + path +
+                      "\": 32 state saves and loads already wait for their turn.");
+        // A save takes the state when it is asked for; a load that is applied keeps the state
+        // it replaces for its undo.
+        EXPECT_EQ(log.count("[State]: Saving state \"" + path + "\""), saves);
+        EXPECT_EQ(log.count("Saving state \"RAM\""), loads);
+        EXPECT_EQ(log.count("Failed"), refused) << log.text.substr(0, 4000);
+        EXPECT_EQ(refused, c.refused);
+        frontend_exit();
+    }
+    unsetenv("TESTCORE_FPS");
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 #include "../lists/lists_fixture.h"
 #include "content_aids/cheat_manager.h"
@@ -721,26 +723,29 @@ TEST_F(Binding, AMenuStartedWithoutCheatsHasTheCheatRows)
 }
 
 // A new version with bundled assets: the menu's start queues the archive's extraction and shows
-// the extract dialog, which closes once the task has reported back (here cancelled: a finished
-// extraction starts the drivers again, which the end-to-end test sees) and the version is
-// recorded; a start with the version already extracted queues nothing.
+// the extract dialog, which closes once the task has reported back. The version is recorded only
+// when the extraction finished (which also starts the drivers again: the end-to-end test sees
+// both), or when its archive can never be read (a damaged one, recorded with its message): one
+// cut short, by the program's quit (the task cancelled) or by a full disk, is queued again at the
+// next start.
 TEST_F(Binding, AMenuStartOfANewVersionQueuesTheAssetsBehindItsDialog)
 {
     namespace fs = std::filesystem;
-    const fs::path zip = dir_ / "assets.zip", out = dir_ / "assets";
+    const fs::path zip = dir_ / "assets.zip", cut = dir_ / "cut.zip", out = dir_ / "assets";
     const std::string py = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                           "z.writestr('readme.txt', 'hi')\nz.close()\n";
+                           "z.writestr('readme.txt', 'hi')\nz.writestr('big.bin', 'b' * 4096)\n"
+                           "z.close()\nd = open(sys.argv[1], 'rb').read()\n"
+                           "open(sys.argv[2], 'wb').write(d[:len(d) // 2])\n";
     std::ofstream(dir_ / "mkzip.py") << py;
-    ASSERT_EQ(std::system(("python3 " + (dir_ / "mkzip.py").string() + " " + zip.string()).c_str()),
+    ASSERT_EQ(std::system(("python3 " + (dir_ / "mkzip.py").string() + " " + zip.string() + " " +
+                           cut.string())
+                              .c_str()),
               0);
     settings_t *settings = host_settings();
     settings->bools.bundle_assets_extract_enable = true;
-    std::snprintf(settings->arrays.bundle_assets_src_path,
-                  sizeof(settings->arrays.bundle_assets_src_path), "%s", zip.c_str());
     std::snprintf(settings->arrays.bundle_assets_dst_path,
                   sizeof(settings->arrays.bundle_assets_dst_path), "%s", out.c_str());
     settings->arrays.bundle_assets_dst_path_subdir[0] = '\0';
-    settings->uints.bundle_assets_extract_version_current = 7;
     settings->uints.bundle_assets_extract_last_version = 0;
 
     menu_state_t *ms = menu_state_get_ptr();
@@ -748,24 +753,74 @@ TEST_F(Binding, AMenuStartOfANewVersionQueuesTheAssetsBehindItsDialog)
     setting_entry_t *kept_settings = ms->settings_list;
     auto restore = [&] { end_setup_menu(kept_list, kept_settings); };
     driver_.init = [](void **, bool) -> void * { return &g_setup_handle; };
-    ASSERT_TRUE(menu_driver_setup(settings, false));
     menu_dialog_t *dialog = menu_dialog_get_ptr();
-    EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_EXTRACT);
-    EXPECT_TRUE(dialog->pending_push) << "the dialog shows at the menu's next frame";
-    EXPECT_EQ(settings->uints.bundle_assets_extract_last_version, 1u);
-    EXPECT_TRUE(task_queue_find(task_decompress_finder, (void *)zip.c_str()));
     char text[8192];
-    EXPECT_EQ(menu_help_text_build(dialog, text, sizeof(text), 0), 0) << "open while extracting";
-    EXPECT_NE(std::strstr(text, "Extracting assets, please wait."), nullptr);
 
-    task_queue_reset();
-    task_queue_wait(nullptr, nullptr);
-    task_queue_check();
-    EXPECT_FALSE(task_queue_find(task_decompress_finder, (void *)zip.c_str()));
-    EXPECT_EQ(settings->uints.bundle_assets_extract_last_version, 7u);
-    EXPECT_EQ(menu_help_text_build(dialog, text, sizeof(text), 0), 1) << "closes once reported";
-    EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_NONE);
-    restore();
+    enum ending
+    {
+        ENDED,
+        CANCELLED,
+        DISK_FULL
+    };
+    const struct
+    {
+        const char *what;
+        const fs::path &archive;
+        unsigned version;
+        ending how;
+        unsigned recorded;
+    } moments[] = {
+        {"a full disk", zip, 7, DISK_FULL, 0},
+        {"cancelled: the program quit", zip, 7, CANCELLED, 0},
+        {"a damaged archive", cut, 7, ENDED, 7},
+    };
+    for (const auto &m : moments)
+    {
+        SCOPED_TRACE(m.what);
+        std::snprintf(settings->arrays.bundle_assets_src_path,
+                      sizeof(settings->arrays.bundle_assets_src_path), "%s", m.archive.c_str());
+        settings->uints.bundle_assets_extract_version_current = m.version;
+        const unsigned before = settings->uints.bundle_assets_extract_last_version;
+        fs::remove_all(out);
+        // A file may grow to 1 KiB only: the 4 KiB member meets a full disk.
+        struct rlimit unlimited;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        struct rlimit small = unlimited;
+        small.rlim_cur = 1024;
+        void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (m.how == DISK_FULL)
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        ASSERT_TRUE(menu_driver_setup(settings, false));
+        EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_EXTRACT);
+        EXPECT_TRUE(dialog->pending_push) << "the dialog shows at the menu's next frame";
+        EXPECT_EQ(settings->uints.bundle_assets_extract_last_version, before)
+            << "nothing is recorded before the extraction ends";
+        EXPECT_TRUE(task_queue_find(task_decompress_finder, (void *)m.archive.c_str()));
+        EXPECT_EQ(menu_help_text_build(dialog, text, sizeof(text), 0), 0)
+            << "open while extracting";
+        EXPECT_NE(std::strstr(text, "Extracting assets, please wait."), nullptr);
+        if (m.how == CANCELLED)
+            task_queue_reset();
+        task_queue_wait(nullptr, nullptr);
+        task_queue_check();
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, was);
+        EXPECT_FALSE(task_queue_find(task_decompress_finder, (void *)m.archive.c_str()));
+        EXPECT_EQ(settings->uints.bundle_assets_extract_last_version, m.recorded);
+        EXPECT_EQ(menu_help_text_build(dialog, text, sizeof(text), 0), 1) << "closes once reported";
+        EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_NONE);
+        if (m.how == DISK_FULL)
+        {
+            // The member the disk had no room for leaves neither a part nor a temporary file.
+            std::vector<std::string> left;
+            for (const auto &e : fs::directory_iterator(out))
+                left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"readme.txt"});
+        }
+        restore();
+    }
+    std::snprintf(settings->arrays.bundle_assets_src_path,
+                  sizeof(settings->arrays.bundle_assets_src_path), "%s", zip.c_str());
 
     // The same version again: nothing is queued and no dialog shows.
     dialog->pending_push = false;
@@ -777,7 +832,7 @@ TEST_F(Binding, AMenuStartOfANewVersionQueuesTheAssetsBehindItsDialog)
 
     // A new version whose archive is missing queues nothing and shows no dialog that would wait
     // for ever.
-    settings->uints.bundle_assets_extract_version_current = 8;
+    settings->uints.bundle_assets_extract_version_current = 9;
     fs::remove(zip);
     ASSERT_TRUE(menu_driver_setup(settings, false));
     EXPECT_EQ(dialog->current_type, (unsigned)MENU_HELP_NONE);

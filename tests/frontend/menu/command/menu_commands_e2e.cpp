@@ -214,3 +214,27 @@ TEST(MenuCommands, TheTouchMenuIsOnTheScreenshotsAndFollowsTheSelection)
     std::free(b.pixels);
 }
 } // namespace
+
+// The close-content key (here its network command) closes the content whether the menu is open or
+// not: outside the menu it opens the menu on the way, over it the menu closes the content at once.
+TEST(MenuCommands, CloseContentClosesTheContentWithTheMenuOpenOrNot)
+{
+    for (bool menu_open : {false, true})
+    {
+        SCOPED_TRACE(menu_open ? "menu open" : "menu closed");
+        std::string dir = udp_app::home() + "/menu_commands_close";
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        udp_app::write_file(dir + "/content.bin", std::string(64, 'x'));
+        udp_app::App app(dir, 0, true, "menu_pause_vantric = \"false\"\n");
+        udp_app::Client client(app.port(), &app.process());
+        ASSERT_TRUE(client.wait_ready()) << "the app did not answer";
+        if (menu_open)
+            ASSERT_TRUE(press(client, "MENU_TOGGLE"));
+        EXPECT_EQ(client.ask("GET_STATUS").compare(0, 19, "GET_STATUS PLAYING "), 0);
+        client.send("CLOSE_CONTENT");
+        // The frontend starts again without content (and its command interface on a new port).
+        EXPECT_TRUE(
+            app_process::wait_for_text(dir + "/log.txt", "No content, starting dummy core"));
+        EXPECT_TRUE(app.stop()) << "the app did not end";
+    }
+}

@@ -1031,6 +1031,46 @@ TEST_F(BitguiDriver, TitleAndFooterScroll)
     anim->ticker_idx = saved;
 }
 
+// The title is drawn in capitals, the accented letters too: a title shows as its capitals drawn
+// alone do. Letters without a single capital ("ß") or whose capital the font lacks ("ƀ") stay.
+TEST_F(BitguiDriver, TitlesAreCapitalisedAccentsAndAll)
+{
+    entries(1);
+    s()->bools.menu_mouse_enable = false;
+    // The accented letters drawn, as for the languages that use them.
+    bitgui_select_blitters(0, false, true);
+    const bitgui_state_t *d = drv();
+    const unsigned hy = d->term_start_y - 11, field = d->term_width * 6;
+    auto title_ink = [&](const char *title)
+    {
+        std::snprintf(drv()->menu_title, sizeof(drv()->menu_title), "%s", title);
+        ms()->framebuffer_dirty = true;
+        menu_driver_bitgui.render(drv_, 1280, 720, false);
+        return ink_at(d->term_start_x, hy, field, d->colors.title);
+    };
+    const struct
+    {
+        const char *title, *capitals;
+    } cases[] = {
+        {"Menú principal", "MENÚ PRINCIPAL"}, {"Vídeo", "VÍDEO"},
+        {"Çà ÿ øæ þ", "ÇÀ Ÿ ØÆ Þ"},           {"ĉŝ ĺň žı", "ĈŜ ĹŇ ŽI"},
+        {"ǎǐ ǧ șț ȳ", "ǍǏ Ǧ ȘȚ Ȳ"},           {"Straße ƀ", "STRAßE ƀ"},
+    };
+    for (const auto &c : cases)
+    {
+        const std::vector<bool> drawn = title_ink(c.title);
+        EXPECT_EQ(drawn, title_ink(c.capitals)) << c.title;
+    }
+    // The font's lookup itself, for the letters cased apart from their runs.
+    EXPECT_EQ(bitmap_font_5x10_upper(0x00FF), 0x0178u);
+    EXPECT_EQ(bitmap_font_5x10_upper(0x0131), (uint32_t)'I');
+    EXPECT_EQ(bitmap_font_5x10_upper(0x00DF), 0x00DFu);
+    EXPECT_EQ(bitmap_font_5x10_upper(0x00F7), 0x00F7u);
+    EXPECT_EQ(bitmap_font_5x10_upper(0x0148), 0x0147u);
+    EXPECT_EQ(bitmap_font_5x10_upper(0x0147), 0x0147u);
+    bitgui_select_blitters(0, false, false);
+}
+
 // The update-time hook of the animation layer slows smooth tickers to a quarter while bitgui
 // is the menu, and is taken back when it goes.
 TEST_F(BitguiDriver, SmoothTickerRunsAtAQuarterSpeed)

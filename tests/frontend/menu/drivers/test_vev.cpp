@@ -7,6 +7,7 @@
 
 #include "explore_icon_fixture.h"
 #include "kept_lists_close.h"
+#include "player_keys.h"
 #include "playlist_folder.h"
 #include "support/inprocess_host.h"
 
@@ -517,6 +518,7 @@ protected:
                                               px.data(), 16, 16, 48));
         }
         std::ofstream(dir + "/test.cfg")
+            << extra_config
             << "config_save_on_exit = \"false\"\nvrr_runloop_enable = \"false\"\nvideo_driver = "
                "\"gl\"\n"
                "menu_driver = \"vev\"\nvideo_font_enable = \"false\"\nmenu_enable_widgets = "
@@ -616,6 +618,8 @@ protected:
         return px[0] >= 250 && px[1] >= 250 && px[2] >= 250;
     }
 
+    // Lines before the fixture's own configuration (the first line of a key wins).
+    std::string extra_config;
     std::string dir;
     std::vector<std::string> args;
     std::vector<char *> argv;
@@ -1029,24 +1033,95 @@ TEST_F(VevMenu, PlaylistTabsTakeTheIconsOfTheirName)
     EXPECT_EQ(vev->playlist_default_icons[1], 0u);
 }
 
-// A playlist tab's name titles the playlist. A game started from it opens its Quick Menu above the
-// playlist's level with the tab still chosen: the header says "Quick Menu" there, not the
-// playlist's name (a scanned folder's, such as "roms").
-TEST_F(VevMenu, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
+// A player's first session, every step a key as the player presses it: a folder scanned into a
+// playlist from Import Content -> Manual Scan with a default core, the game run from the
+// playlist's tab, the menu brought back over it with F1. The entries of the running game's
+// playlist entry are its Quick Menu, and the title says so there and on the screens under it
+// (Latency), not the playlist's name ("roms"); the playlist itself keeps its name.
+class VevPlayer : public VevMenu
 {
-    settle();
-    use_one_game_playlist("roms.vpl");
-    vev_reset_horizontal_list(vev);
-    ASSERT_EQ(vev->horizontal_list.size, 1u);
-    vev->categories_selection_ptr = vev_last_tab_position(vev);
-    menu_state_get_ptr()->menu_driver_ctx->populate_entries(vev, "", "", 0);
-    EXPECT_STREQ(vev->title_name, "roms");
+protected:
+    void SetUp() override
+    {
+        const char *h = std::getenv("QV_TEST_HOME");
+        extra_config = player_keys::first_session_folders(
+            std::string(h ? h : "/tmp") + "/vev_player_files", TESTCORE_PATH);
+        frame_clock::install();
+        VevMenu::SetUp();
+    }
+    void TearDown() override
+    {
+        VevMenu::TearDown();
+        frame_clock::remove();
+    }
+};
 
-    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
+TEST_F(VevPlayer, AGameRunFromAScannedPlaylistTitlesItsQuickMenuSo)
+{
+    using namespace player_keys;
+    const auto shown = [&] { return label_of(menu_selection_get()); };
     settle();
-    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
+    // Along the tabs to Import Content, down to Manual Scan.
+    while (std::string(vev->title_name) != "Import Content" && vev->categories_selection_ptr < 12)
+        taps({VEXAK_RIGHT});
+    taps({VEXAK_DOWN, VEXAK_DOWN, VEXAK_RETURN});
+    ASSERT_NO_FATAL_FAILURE(scan_the_rom_folder(shown));
+    ASSERT_TRUE(wait_until([&] { return vev->horizontal_list.size == 1; }))
+        << "the scan made no playlist tab";
+
+    // Back to the tab, along to the playlist's, the game.
+    taps({VEXAK_BACKSPACE});
+    while (vev->categories_selection_ptr != vev_last_tab_position(vev) &&
+           vev->categories_selection_ptr < 12)
+        taps({VEXAK_RIGHT});
+    EXPECT_STREQ(vev->title_name, "roms");
+    ASSERT_NO_FATAL_FAILURE(run_the_entry_and_press_f1(shown));
     EXPECT_EQ(vev->categories_selection_ptr, vev_last_tab_position(vev));
     EXPECT_STREQ(vev->title_name, "Quick Menu");
+    ASSERT_NO_FATAL_FAILURE(down_to("Latency", shown, 100));
+    taps({VEXAK_RETURN});
+    EXPECT_STREQ(vev->title_name, "Latency");
+    taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE});
+    EXPECT_STREQ(vev->title_name, "roms");
+}
+
+// The footer's line (the program's version and the core's name) stands alone at the bottom: the
+// rows of a list longer than the screen stop above it, whatever entry is selected, and are not
+// drawn over it (the Quick Menu's "Rewind" row was).
+TEST_F(VevMenu, ListRowsStopAboveTheFootersLine)
+{
+    settle();
+    player_keys::tap(VEXAK_RIGHT);
+    settle();
+    ASSERT_STREQ(vev->title_name, "Settings");
+    ASSERT_GT(menu_entries_get_size(), 12u);
+    wrap_font();
+    for (size_t selected : {(size_t)0, (size_t)2})
+    {
+        menu_selection_set(selected);
+        vev_selection_changed(vev, false);
+        settle();
+        shot();
+        const drawn_text_t *footer = nullptr;
+        for (const auto &d : g_drawn)
+            if (d.text.rfind("0.1.0 - ", 0) == 0)
+                footer = &d;
+        ASSERT_NE(footer, nullptr) << "no footer line";
+        const float line_top = footer->y - vev->layout.font_size;
+        size_t rows = 0;
+        float lowest = 0.0f;
+        for (const auto &d : g_drawn)
+        {
+            if (&d == footer || d.y < vev->layout.margins_screen_top)
+                continue;
+            rows++;
+            lowest = std::max(lowest, d.y);
+            EXPECT_LT(d.y, line_top) << "\"" << d.text << "\" reaches the footer's line";
+        }
+        EXPECT_GE(rows, 4u);
+        EXPECT_GT(lowest, line_top - 3 * vev->layout.icon_spacing_vertical)
+            << "the list stops short of the footer";
+    }
 }
 
 TEST_F(VevMenu, LeftAndRightOnTheEntriesSwitchTabs)

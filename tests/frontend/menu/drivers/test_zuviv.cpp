@@ -9,6 +9,7 @@
 #include "../settings/settings_test_support.h"
 #include "explore_icon_fixture.h"
 #include "kept_lists_close.h"
+#include "player_keys.h"
 #include "playlist_folder.h"
 #include "support/frame_clock.h"
 #include "support/inprocess_host.h"
@@ -44,6 +45,7 @@
 #include "host/services/frontend_state.h"
 #include "host/services/host_config.h"
 #include "input/input_driver.h"
+#include "input/input_state.h"
 #include "menu/drivers/vev/vev_shared.h"
 #include "menu/drivers/zuviv/zuviv.h"
 #include "menu/input/menu_input.h"
@@ -1121,8 +1123,11 @@ TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)
     }
     EXPECT_TRUE(stars);
 
-    // A plain dialog shows what was typed.
+    // Each line ends as the player ends it, with Return: a line left open keeps the keyboard's
+    // binds blocked for the tests that follow in this process.
+    input_keyboard_event(true, VEXAK_RETURN, '\r', 0, 1);
     menu_input_dialog_end();
+    // A plain dialog shows what was typed.
     line.masked = false;
     ASSERT_TRUE(menu_input_dialog_start(&line));
     for (char c : std::string("plain"))
@@ -1133,7 +1138,9 @@ TEST_F(ZuvivGl, ThePasswordDialogShowsOneStarPerCharacter)
     for (const auto &d : g_drawn)
         plain |= d.text == "plain";
     EXPECT_TRUE(plain);
+    input_keyboard_event(true, VEXAK_RETURN, '\r', 0, 1);
     menu_input_dialog_end();
+    EXPECT_FALSE(input_state_get_ptr()->keyboard_mapping_blocked);
 }
 
 // The header's clock: its icon (here a square filled to its edges, as our generated icons are)
@@ -1177,24 +1184,46 @@ TEST_F(ZuvivGl, PlaylistsWithoutIconsShareTheDefaultOnes)
     EXPECT_EQ(st->playlist_default_icons[1], 0u);
 }
 
-// A playlist tab's name titles the playlist and the actions of its entries. A game started from
-// the playlist opens its Quick Menu above the playlist's level with the tab still chosen: the
-// header says "Quick Menu" there, not the playlist's name.
-TEST_F(ZuvivGl, AGameStartedFromAPlaylistTitlesItsQuickMenuSo)
+// A player's first session: a folder scanned into a playlist from Import Content -> Manual Scan
+// with a default core, the game run from the playlist's tab, the menu brought back over it with
+// F1. The entries of the running game's playlist entry are its Quick Menu, and the header says so
+// there and on the screens under it (Latency), not the playlist's name ("roms"); the playlist
+// itself keeps its name. Every step is a key as the player presses it.
+class ZuvivPlayer : public ZuvivGl
 {
-    settle();
-    use_one_game_playlist();
-    ASSERT_EQ(st->horizontal_list.size, 1u);
+protected:
+    void SetUp() override
+    {
+        extra_config =
+            player_keys::first_session_folders(home() + "/zuviv_player_files", TESTCORE_PATH);
+        ZuvivGl::SetUp();
+    }
+};
 
-    zuviv_sidebar_select(st, st->tab_count + 1);
+TEST_F(ZuvivPlayer, AGameRunFromAScannedPlaylistTitlesItsQuickMenuSo)
+{
+    using namespace player_keys;
+    const auto shown = [&] { return selected_label(); };
     settle();
+    // The sidebar, up past Explore to Import Content, into it, down to Manual Scan.
+    taps({VEXAK_LEFT, VEXAK_UP, VEXAK_UP, VEXAK_RIGHT, VEXAK_DOWN, VEXAK_DOWN, VEXAK_RETURN});
+    ASSERT_NO_FATAL_FAILURE(scan_the_rom_folder(shown));
+    ASSERT_TRUE(wait_until([&] { return st->horizontal_list.size == 1; }))
+        << "the scan made no playlist tab";
+
+    // Back to the sidebar, down past Explore to the playlist's tab, into it, the game.
+    taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE, VEXAK_DOWN, VEXAK_DOWN});
+    ASSERT_EQ(st->sidebar_selection, st->tab_count + 1);
     EXPECT_STREQ(st->title, "roms");
-
-    menu_driver_request(MENU_REQ_PENDING_QUICK_MENU, nullptr);
-    settle();
-    ASSERT_STREQ(menu_entries_get_label(), "quick_menu");
-    EXPECT_EQ(st->sidebar_selection, st->tab_count + 1) << "the playlist's tab stays chosen";
+    taps({VEXAK_RIGHT});
+    ASSERT_NO_FATAL_FAILURE(run_the_entry_and_press_f1(shown));
     EXPECT_STREQ(st->title, "Quick Menu");
+    ASSERT_NO_FATAL_FAILURE(down_to("Latency", shown, 100));
+    taps({VEXAK_RETURN});
+    EXPECT_STREQ(st->title, "Latency");
+    // Back to the playlist: its name again.
+    taps({VEXAK_BACKSPACE, VEXAK_BACKSPACE});
+    EXPECT_STREQ(st->title, "roms");
 }
 
 // Closing a game started from a playlist entry's actions brings the menu back with its lists kept

@@ -15,18 +15,12 @@
 #include "ucode_fixture.h"
 
 using ucode::Command;
+using ucode::Encoder;
+using ucode::Family;
 using ucode::Machine;
 
 namespace
 {
-
-// The three encodings: F3D, F3DEX and F3DEX2.
-enum class Family
-{
-    Base,
-    Ex,
-    Ex2
-};
 
 const u32 kList = 0x1000;
 using ucode::frame;
@@ -34,101 +28,6 @@ using ucode::kModelView;
 using ucode::kProjection;
 using ucode::kVertices;
 using ucode::kViewport;
-
-void select(Machine &m, Family f)
-{
-    switch (f)
-    {
-        case Family::Base:
-            m.useVersionText("RSP SW Version: 2.0D, 04-01-96");
-            break;
-        case Family::Ex:
-            m.useVersionText(ucode::gfxText("F3DEX", "1.23"));
-            break;
-        case Family::Ex2:
-            m.useVersionText(ucode::gfxText("F3DEX", "fo 2.06"));
-            break;
-    }
-}
-
-// The encoders of one family's commands.
-struct Encoder
-{
-    Family f;
-
-    u32 vi(u32 v) const
-    {
-        return f == Family::Base ? v * 10 : v * 2;
-    }
-    Command end() const
-    {
-        return {f == Family::Ex2 ? 0xDF000000u : 0xB8000000u, 0};
-    }
-    Command projection(u32 address) const
-    {
-        // Load into the projection matrix.
-        return f == Family::Ex2 ? Command{0xDA380007u, address} : Command{0x01030040u, address};
-    }
-    Command modelViewPush(u32 address) const
-    {
-        return f == Family::Ex2 ? Command{0xDA380002u, address} : Command{0x01060040u, address};
-    }
-    Command viewport(u32 address) const
-    {
-        return f == Family::Ex2 ? Command{0xDC080008u, address} : Command{0x03800010u, address};
-    }
-    Command segment(u32 seg, u32 base) const
-    {
-        return f == Family::Ex2 ? Command{0xDB060000u | (seg * 4), base}
-                                : Command{0xBC000006u | ((seg * 4) << 8), base};
-    }
-    Command shadeSmooth() const
-    {
-        return f == Family::Ex2 ? Command{0xD9FFFFFFu, 0x00200004u}
-                                : Command{0xB7000000u, 0x00000204u};
-    }
-    Command vertices(u32 address, u32 n, u32 v0) const
-    {
-        switch (f)
-        {
-            case Family::Base:
-                return {0x04000000u | ((n - 1) << 20) | (v0 << 16) | (n * 16), address};
-            case Family::Ex:
-                return {0x04000000u | (v0 << 17) | (n << 10) | (n * 16 - 1), address};
-            default:
-                return {0x01000000u | (n << 12) | ((v0 + n) << 1), address};
-        }
-    }
-    u32 packed(u32 a, u32 b, u32 c) const
-    {
-        return (vi(a) << 16) | (vi(b) << 8) | vi(c);
-    }
-    std::vector<Command> tri1(u32 a, u32 b, u32 c) const
-    {
-        if (f == Family::Ex2)
-        {
-            return {{0x05000000u | packed(a, b, c), 0}};
-        }
-        return {{0xBF000000u, packed(a, b, c)}};
-    }
-    std::vector<Command> tri2(u32 a, u32 b, u32 c, u32 d, u32 e, u32 g) const
-    {
-        if (f == Family::Base)
-        {
-            return {{0xBF000000u, packed(a, b, c)}, {0xBF000000u, packed(d, e, g)}};
-        }
-        const u32 op = f == Family::Ex2 ? 0x06000000u : 0xB1000000u;
-        return {{op | packed(a, b, c), packed(d, e, g)}};
-    }
-    std::vector<Command> quad(u32 a, u32 b, u32 c, u32 d) const
-    {
-        if (f == Family::Ex2)
-        {
-            return {{0x07000000u | packed(a, b, c), packed(a, c, d)}};
-        }
-        return {{0xB5000000u, (vi(a) << 24) | packed(b, c, d)}};
-    }
-};
 
 void append(std::vector<Command> &list, const std::vector<Command> &more)
 {
@@ -152,7 +51,7 @@ std::vector<ucode::Triangle> runScene(Family f)
     Machine m;
     m.standardScene();
     m.commands(kList, scene(Encoder{f}));
-    select(m, f);
+    ucode::useFamily(m, f);
     m.runTask(kList);
     return ucode::drawnTriangles();
 }
@@ -201,7 +100,7 @@ TEST(F3DFamilies, ModelviewPushAndProjectionLoadReachTheMatrixStacks)
         m.standardScene();
         const Encoder e{f};
         m.commands(kList, {e.projection(kProjection), e.modelViewPush(kModelView), e.end()});
-        select(m, f);
+        ucode::useFamily(m, f);
         m.runTask(kList);
         EXPECT_EQ(gSP.matrix.modelViewi, 1u) << "pushed once";
         EXPECT_FLOAT_EQ(gSP.matrix.projection[3][3], 100.0f);
@@ -244,7 +143,7 @@ TEST(F3DFamilies, CallsReturnBranchesJumpAndCulledListsEnd)
         std::vector<Command> branched = e.tri1(0, 2, 1);
         branched.push_back(e.end());
         m.commands(0x3200, branched);
-        select(m, f);
+        ucode::useFamily(m, f);
         m.runTask(kList);
         const std::vector<ucode::Triangle> t = ucode::drawnTriangles();
         ASSERT_EQ(t.size(), 2u) << "the called and the branched-to triangles only";
@@ -283,7 +182,7 @@ TEST(F3DFamilies, MoveWordAndMoveMemByFamily)
         m.w32(light + 4, 0x40608000u);
         m.w32(light + 8, 0x00007F00u);
         m.commands(kList, c.list);
-        select(m, c.f);
+        ucode::useFamily(m, c.f);
         m.runTask(kList);
         EXPECT_EQ(gSP.numLights, 2u);
         EXPECT_EQ(gSP.fog.multiplier, 0x0100);
@@ -318,7 +217,7 @@ TEST(F3DFamilies, ForcedMatrixSkipsTheCommandsThatCarryItsRest)
         l.push_back(e.segment(4, 0x4000));
         l.push_back(e.end());
         m.commands(kList, l);
-        select(m, c.f);
+        ucode::useFamily(m, c.f);
         m.runTask(kList);
         EXPECT_FLOAT_EQ(gSP.matrix.combined[3][3], 2.0f);
         EXPECT_EQ(gSP.segment[5], 0u);
@@ -350,7 +249,7 @@ TEST(F3DFamilies, OtherModeFieldsByFamily)
     {
         Machine m;
         m.commands(kList, {c.cmd, Encoder{c.f}.end()});
-        select(m, c.f);
+        ucode::useFamily(m, c.f);
         gDP.otherMode.l = 0xFFFFFFFF;
         gDP.otherMode.h = 0xFFFFFFFF;
         // The task start keeps the other mode; only the command clears its field.
@@ -383,7 +282,7 @@ TEST(F3DFamilies, IndexLayoutsOfTheTriangleCommands)
         append(l, {e.projection(kProjection), e.modelViewPush(kModelView), e.viewport(kViewport),
                    e.vertices(kVertices, 4, 0), c.tri, e.end()});
         m.commands(kList, l);
-        select(m, c.f);
+        ucode::useFamily(m, c.f);
         m.runTask(kList);
         const std::vector<ucode::Triangle> t = ucode::drawnTriangles();
         ASSERT_EQ(t.size(), 1u);
@@ -402,7 +301,7 @@ TEST(F3DFamilies, F3DEX2VertexLoadCountsBackFromItsEndIndex)
                        e.modelViewPush(kModelView),
                        {0x01004014u, kVertices},
                        e.end()});
-    select(m, Family::Ex2);
+    ucode::useFamily(m, Family::Ex2);
     m.runTask(kList);
     EXPECT_FLOAT_EQ(drawer().getVertex(6).x, -50.0f);
     EXPECT_FLOAT_EQ(drawer().getVertex(9).y, 50.0f);

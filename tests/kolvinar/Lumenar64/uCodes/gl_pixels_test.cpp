@@ -10,7 +10,6 @@
 #include "BufferCopy.h"
 #include "Config.h"
 #include "DepthBuffer.h"
-#include "DisplayWindow.h"
 #include "GBI.h"
 #include "Graphics/Context.h"
 #include "Graphics/OpenGLContext/ThreadedOpenGl/opengl_Wrapper.h"
@@ -18,90 +17,14 @@
 #include "VI.h"
 #include "gDP.h"
 #include "gSP.h"
-#include "glsm/glsm.h"
-#include "kolvinar/gl/gl_fixture.h"
+#include "gl_decoders.h"
 #include "ucode_fixture.h"
-#include "vantric/options.h"
-#include "vantric/vantric_glue.h"
 
 using ucode::Command;
 using ucode::Machine;
 
 namespace
 {
-
-const u32 kColour = 0x100000;
-const u32 kDepth = 0x200000;
-const u32 kList = 0x1000;
-// The combine mode of the shade colour in both cycles.
-const u64 kShade = 0x00FFFFFFFFFE793Cull;
-
-class DecodersOnGL : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!egl.create(320, 240))
-        {
-            GTEST_SKIP() << "no GL: " << egl.error();
-        }
-        ASSERT_TRUE(gltest::bindCoreState(egl));
-        m_bound = true;
-        vexa_screen_width = 320;
-        vexa_screen_height = 240;
-        EnableShadersStorage = 0;
-        EnableDitheringPattern = 0;
-        EnableDitheringQuantization = 0;
-        EnableN64DepthCompare = 0;
-        EnableFragmentDepthWrite = 1;
-        m = std::make_unique<Machine>();
-        config.generalEmulation.enableLOD = 0;
-        m->vi320x240(kColour);
-        VI_UpdateSize();
-        DisplayWindow::get().updateScale();
-    }
-
-    void TearDown() override
-    {
-        m.reset();
-        if (m_bound)
-        {
-            glsm_ctl(GLSM_CTL_STATE_UNBIND, nullptr);
-        }
-        gltest::currentEgl() = nullptr;
-        environ_cb = nullptr;
-    }
-
-    std::vector<u8> screenPixel(s32 x, s32 y)
-    {
-        return gltest::screenPixel(x, y, 240);
-    }
-
-    u16 depthAt(u32 x, u32 y) const
-    {
-        return m->r16(kDepth + (y * 320 + x) * 2);
-    }
-
-    qvtest::EglHeadless egl;
-    std::unique_ptr<Machine> m;
-
-private:
-    bool m_bound = false;
-};
-
-// The depth image cleared with a fill of the depth clear colour, then the colour image.
-std::vector<Command> clearedFrame(u64 combine, u32 otherModeH, u32 otherModeL)
-{
-    return {ucode::setScissor(0, 0, 320, 240),
-            ucode::setZImg(kDepth),
-            ucode::setCImg(kDepth),
-            ucode::setOtherMode(3u << 20, 0),
-            {0xF7000000u, DepthClearColor},
-            {0xF6000000u | ((319u * 4) << 12) | (239u * 4), 0},
-            ucode::setCImg(kColour),
-            ucode::setOtherMode(otherModeH, otherModeL),
-            ucode::setCombine(combine)};
-}
 
 // A cleared colour image (fill colour of two 16-bit pixels), then a frame in one-cycle mode whose
 // texels are filtered, not converted from YUV.
@@ -252,10 +175,7 @@ TEST_F(DecodersOnGL, S2DEXBackgroundInOnePieceAndInStripsReachesTheScreen)
         EXPECT_EQ(screenPixel(40, 4), kGreenPixel) << "above the frame";
         EXPECT_EQ(screenPixel(40, 75), kGreenPixel) << "below the frame";
         // The next mode starts from a fresh machine.
-        m.reset();
-        m = std::make_unique<Machine>();
-        m->vi320x240(kColour);
-        VI_UpdateSize();
+        restart();
     }
 }
 

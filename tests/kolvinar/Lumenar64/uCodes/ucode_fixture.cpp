@@ -5,6 +5,7 @@
 #include "GBI.h"
 #include "Graphics/Parameters.h"
 #include "RSP.h"
+#include "stack/sdk_gbi.h"
 
 namespace ucode
 {
@@ -16,16 +17,6 @@ namespace
 // selection; the tests keep their own data elsewhere.
 const u32 kMicrocodeArea = 0x5000;
 const u32 kSlot = 0x1800;
-
-u32 crcTable(u32 i)
-{
-    u32 c = i;
-    for (u32 k = 0; k < 8; ++k)
-    {
-        c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c;
-}
 
 } // namespace
 
@@ -201,25 +192,9 @@ void Machine::useVersionText(const std::string &textString)
 void Machine::useChecksum(u32 crc)
 {
     const u32 text = placeMicrocode();
-    // The last word of the text is chosen so that the checksum of the 4 KiB comes out as wanted:
-    // the register is run backwards from the wanted value over four unknown bytes.
+    // The last word of the text is chosen so that the checksum of the 4 KiB comes out as wanted.
     const u8 *bytes = reinterpret_cast<const u8 *>(rdram.data()) + text;
-    u32 state = 0xFFFFFFFF;
-    for (u32 i = 0; i < 4092; ++i)
-    {
-        state = crcTable((state ^ bytes[i]) & 0xFF) ^ (state >> 8);
-    }
-    u32 reg = crc ^ 0xFFFFFFFFu;
-    for (u32 k = 0; k < 4; ++k)
-    {
-        u32 index = 0;
-        while ((crcTable(index) >> 24) != (reg >> 24))
-        {
-            ++index;
-        }
-        reg = ((reg ^ crcTable(index)) << 8) | index;
-    }
-    rdram[(text + 4092) >> 2] = reg ^ state;
+    rdram[(text + 4092) >> 2] = sdk::checksum_word(bytes, 4096, crc);
 }
 
 void Machine::runTask(u32 dlAddress, u32 stackBytes)
@@ -280,6 +255,22 @@ void Machine::standardScene()
 u32 Machine::microcodeType() const
 {
     return GBI.getMicrocodeType();
+}
+
+void useFamily(Machine &m, Family f)
+{
+    switch (f)
+    {
+        case Family::Base:
+            m.useVersionText("RSP SW Version: 2.0D, 04-01-96");
+            break;
+        case Family::Ex:
+            m.useVersionText(gfxText("F3DEX", "1.23"));
+            break;
+        case Family::Ex2:
+            m.useVersionText(gfxText("F3DEX", "fo 2.06"));
+            break;
+    }
 }
 
 } // namespace ucode

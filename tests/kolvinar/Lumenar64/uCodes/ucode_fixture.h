@@ -100,4 +100,132 @@ private:
     u32 m_placed = 0;
 };
 
+// The three command encodings of the geometry microcodes: F3D, F3DEX and F3DEX2.
+enum class Family
+{
+    Base,
+    Ex,
+    Ex2
+};
+
+// The next task runs the family's own microcode (found by its version text).
+void useFamily(Machine &m, Family f);
+
+// The encoders of one family's commands.
+struct Encoder
+{
+    Family f;
+
+    u32 vi(u32 v) const
+    {
+        return f == Family::Base ? v * 10 : v * 2;
+    }
+    Command end() const
+    {
+        return {f == Family::Ex2 ? 0xDF000000u : 0xB8000000u, 0};
+    }
+    // A matrix loaded into the projection, multiplied into it, or loaded into the modelview
+    // without a push.
+    Command projection(u32 address) const
+    {
+        return f == Family::Ex2 ? Command{0xDA380007u, address} : Command{0x01030040u, address};
+    }
+    Command projectionMul(u32 address) const
+    {
+        return f == Family::Ex2 ? Command{0xDA380005u, address} : Command{0x01010040u, address};
+    }
+    Command modelViewLoad(u32 address) const
+    {
+        return f == Family::Ex2 ? Command{0xDA380003u, address} : Command{0x01020040u, address};
+    }
+    Command modelViewPush(u32 address) const
+    {
+        return f == Family::Ex2 ? Command{0xDA380002u, address} : Command{0x01060040u, address};
+    }
+    Command viewport(u32 address) const
+    {
+        return f == Family::Ex2 ? Command{0xDC080008u, address} : Command{0x03800010u, address};
+    }
+    Command segment(u32 seg, u32 base) const
+    {
+        return f == Family::Ex2 ? Command{0xDB060000u | (seg * 4), base}
+                                : Command{0xBC000006u | ((seg * 4) << 8), base};
+    }
+    // The family's geometry-mode bits.
+    u32 zbuffer() const
+    {
+        return 0x1;
+    }
+    u32 shade() const
+    {
+        return 0x4;
+    }
+    u32 smooth() const
+    {
+        return f == Family::Ex2 ? 0x200000u : 0x200u;
+    }
+    u32 cullFront() const
+    {
+        return f == Family::Ex2 ? 0x200u : 0x1000u;
+    }
+    u32 cullBack() const
+    {
+        return f == Family::Ex2 ? 0x400u : 0x2000u;
+    }
+    Command setGeometry(u32 bits) const
+    {
+        return f == Family::Ex2 ? Command{0xD9FFFFFFu, bits} : Command{0xB7000000u, bits};
+    }
+    Command clearGeometry(u32 bits) const
+    {
+        return f == Family::Ex2 ? Command{0xD9000000u | (~bits & 0xFFFFFF), 0}
+                                : Command{0xB6000000u, bits};
+    }
+    Command shadeSmooth() const
+    {
+        return setGeometry(shade() | smooth());
+    }
+    Command vertices(u32 address, u32 n, u32 v0) const
+    {
+        switch (f)
+        {
+            case Family::Base:
+                return {0x04000000u | ((n - 1) << 20) | (v0 << 16) | (n * 16), address};
+            case Family::Ex:
+                return {0x04000000u | (v0 << 17) | (n << 10) | (n * 16 - 1), address};
+            default:
+                return {0x01000000u | (n << 12) | ((v0 + n) << 1), address};
+        }
+    }
+    u32 packed(u32 a, u32 b, u32 c) const
+    {
+        return (vi(a) << 16) | (vi(b) << 8) | vi(c);
+    }
+    std::vector<Command> tri1(u32 a, u32 b, u32 c) const
+    {
+        if (f == Family::Ex2)
+        {
+            return {{0x05000000u | packed(a, b, c), 0}};
+        }
+        return {{0xBF000000u, packed(a, b, c)}};
+    }
+    std::vector<Command> tri2(u32 a, u32 b, u32 c, u32 d, u32 e, u32 g) const
+    {
+        if (f == Family::Base)
+        {
+            return {{0xBF000000u, packed(a, b, c)}, {0xBF000000u, packed(d, e, g)}};
+        }
+        const u32 op = f == Family::Ex2 ? 0x06000000u : 0xB1000000u;
+        return {{op | packed(a, b, c), packed(d, e, g)}};
+    }
+    std::vector<Command> quad(u32 a, u32 b, u32 c, u32 d) const
+    {
+        if (f == Family::Ex2)
+        {
+            return {{0x07000000u | packed(a, b, c), packed(a, c, d)}};
+        }
+        return {{0xB5000000u, (vi(a) << 24) | packed(b, c, d)}};
+    }
+};
+
 } // namespace ucode

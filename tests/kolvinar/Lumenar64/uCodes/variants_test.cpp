@@ -171,7 +171,9 @@ TEST(F3DVariants, TexaSynthesisesTextureLoads)
     EXPECT_EQ(gDP.tiles[0].lrs, 0x1Fu);
 }
 
-TEST(F3DVariants, LineFamiliesDrawLinesWhereOthersDrawTriangles)
+// The line families draw lines: their line command's, and the edges of the triangles of their
+// triangle commands (a display list's triangles become a wire frame).
+TEST(F3DVariants, LineFamiliesDrawLinesAndTheirTrianglesEdges)
 {
     struct Case
     {
@@ -181,31 +183,39 @@ TEST(F3DVariants, LineFamiliesDrawLinesWhereOthersDrawTriangles)
         bool f3dex2;
         Command vtx;
         Command line;
+        Command tri; // the triangle of vertices 0, 1 and 2
     };
     const Case cases[] = {
-        {"L3D", true, "", false, {0x04300040u, kVertices}, {0xB5000000u, 0x00000A03u}},
+        {"L3D",
+         true,
+         "",
+         false,
+         {0x04300040u, kVertices},
+         {0xB5000000u, 0x00000A03u},
+         {0xBF000000u, 0x00000A14u}},
         {"L3DEX",
          false,
          ucode::gfxText("L3DEX", "1.23"),
          false,
          {0x0400103Fu, kVertices},
-         {0xB5000000u, 0x00000203u}},
+         {0xB5000000u, 0x00000203u},
+         {0xBF000000u, 0x00000204u}},
         {"L3DEX2",
          false,
          ucode::gfxText("L3DEX", "2.08"),
          true,
          {0x01004008u, kVertices},
-         {0x08000202u, 0}},
+         {0x08000202u, 0},
+         {0x05000204u, 0}},
     };
     for (const Case &c : cases)
     {
         Machine m;
         m.standardScene();
-        // A line from vertex 0 to vertex 1, and a triangle command that these families do not have.
-        const Command tri = c.f3dex2 ? Command{0x05000204u, 0} : Command{0xBF000000u, 0x0000020Au};
+        // A line from vertex 0 to vertex 1, then the triangle.
         const Command end = c.f3dex2 ? Command{0xDF000000u, 0} : Command{0xB8000000u, 0};
         const std::vector<Command> l =
-            with(c.f3dex2 ? f3dex2Prologue() : f3dPrologue(), {c.vtx, c.line, tri, end});
+            with(c.f3dex2 ? f3dex2Prologue() : f3dPrologue(), {c.vtx, c.line, c.tri, end});
         if (c.byChecksum)
         {
             runByChecksum(m, kL3D, l);
@@ -214,11 +224,17 @@ TEST(F3DVariants, LineFamiliesDrawLinesWhereOthersDrawTriangles)
         {
             runByText(m, c.text, l);
         }
-        // Lines wider than the back end's widest are drawn as two screen-space triangles.
+        // Lines wider than the back end's widest are drawn as two screen-space triangles each:
+        // the line, then the edges 0-1, 1-2 and 2-0.
         const std::vector<ucode::Triangle> t = ucode::drawnTriangles();
-        ASSERT_EQ(t.size(), 2u) << c.name;
+        ASSERT_EQ(t.size(), 8u) << c.name;
         EXPECT_FLOAT_EQ(t[0].v[0].x, 80.0f) << c.name << ": vertex 0 on screen";
         EXPECT_FLOAT_EQ(t[1].v[2].x, 240.0f) << c.name << ": vertex 1 on screen";
+        EXPECT_FLOAT_EQ(t[2].v[0].x, 80.0f) << c.name << ": the first edge from vertex 0";
+        EXPECT_FLOAT_EQ(t[3].v[2].x, 240.0f) << c.name << ": to vertex 1";
+        EXPECT_FLOAT_EQ(t[4].v[0].y, 180.0f) << c.name << ": the second edge from vertex 1";
+        EXPECT_FLOAT_EQ(t[5].v[2].y, 60.0f) << c.name << ": to vertex 2";
+        EXPECT_FLOAT_EQ(t[6].v[0].y + t[6].v[1].y, 120.0f) << c.name << ": the third from vertex 2";
     }
 }
 

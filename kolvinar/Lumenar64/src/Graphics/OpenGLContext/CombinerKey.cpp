@@ -77,6 +77,9 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits, u32 options)
         m_options |= kTile0NoMirrorBit;
     if (textured && (tile0 == nullptr || !gDPTileRanges(*tile0)))
         m_options |= kTile0NoRangeBit;
+    if (rect && gDP.otherMode.cycleType == G_CYC_COPY && gDP.otherMode.textureLUT != G_TT_NONE &&
+        gDP.colorImage.size == G_IM_SIZ_8b)
+        m_options |= kCopyEntryBytesBit;
     // Without anti-aliasing the coverage write is none, which the blend set after the program is
     // chosen does not change.
     if (gDP.otherMode.cycleType < 2 && !gDPCountsCoverage())

@@ -161,8 +161,9 @@ struct CombinerProgramBuilder::Parts
     // textureEngine holds what each tile's engine (textureEngineFunction) calls. The Point twins
     // serve the keys of point-sampled draws: readTex fetches the nearest texel without the filter.
     std::string textureEngine, textureEngineTex0, textureEngineTex1;
+    // mipmapPoint: the level of detail of point-sampled draws, each level's nearest texel.
     std::string texFilterFunctions, texPointFunctions, yuvFunctions, readTexMS, readTexCopyMode,
-        mipmap;
+        mipmap, mipmapPoint;
 };
 
 namespace
@@ -195,7 +196,8 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
              "uTexWrapEn1;\n"
              "uniform highp vec2 uTexMirrorEn0;\nuniform highp vec2 uTexMirrorEn1;\nuniform highp "
              "vec2 uTexClampEn0;\n"
-             "uniform highp vec2 uTexClampEn1;\n";
+             "uniform highp vec2 uTexClampEn1;\nuniform highp vec2 uTexClampAt0;\nuniform highp "
+             "vec2 uTexClampAt1;\n";
     if (textured)
         s += "highp vec2 texCoord0;\nhighp vec2 texCoord1;\nhighp vec2 tcData0[5];\nhighp vec2 "
              "tcData1[5];\n";
@@ -876,18 +878,17 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
     return s + "  return texColor;\n}\n";
 }
 
-// Tile n's texture engine: its coordinates clamped, mirrored and wrapped as its uniforms say, then
-// wrapped into the texture, the nearest texel's (point) or the filter's four and its fractions. A
-// tile that does not mirror (mirror false) or shift a coordinate past its 16 bits (range false)
-// leaves out those steps, which its uniforms would otherwise switch off at every pixel.
+// Tile n's texture engine: its coordinates clamped, then the texels' mirrored and wrapped as its
+// uniforms say and wrapped into the texture, the nearest texel's (point) or the filter's four and
+// its fractions. A tile that does not mirror (mirror false) or shift a coordinate past its 16 bits
+// (range false) leaves out those steps, which its uniforms would otherwise switch off at every
+// pixel.
 std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
 {
     const std::string n = std::to_string(i);
-    const std::string address = mirror ? "clampWrapMirror(%s, uTexWrap" + n + ", uTexClamp" + n +
-                                             ", uTexWrapEn" + n + ", uTexClampEn" + n +
-                                             ", uTexMirrorEn" + n + ")"
-                                       : "clampWrap(%s, uTexWrap" + n + ", uTexClamp" + n +
-                                             ", uTexWrapEn" + n + ", uTexClampEn" + n + ")";
+    const std::string address =
+        mirror ? "wrapMirror(%s, uTexWrap" + n + ", uTexWrapEn" + n + ", uTexMirrorEn" + n + ")"
+               : "wrapTile(%s, uTexWrap" + n + ", uTexWrapEn" + n + ")";
     const auto at = [&](const std::string &tc)
     {
         std::string s = address;
@@ -904,14 +905,19 @@ std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
              "  texCoord += step(1.0, uTexRange" +
              n + ") * (mod(texCoord + uTexOrigin" + n +
              " + 0.5 * range, range) - 0.5 * range - uTexOrigin" + n + " - texCoord);\n";
-    s += "  highp vec2 tcBase = floor(texCoord);\n"
+    // The filter's far texels are clamped as well (where the coordinate was, they get no weight),
+    // so that the texture's wrap of a column past its width does not move their row.
+    const std::string clamped = ", uTexClamp" + n + ", uTexClampAt" + n + ", uTexClampEn" + n + ")";
+    s += "  texCoord = clampTile(texCoord" + clamped +
+         ";\n"
+         "  highp vec2 tcBase = floor(texCoord);\n"
          "  highp vec2 tc00 = " +
          at("tcBase") + ";\n";
     const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
     if (point)
         return s + nearestCoords + "}\n";
-    return s + "  highp vec2 tc11 = " + at("tcBase + vec2(1.0)") + ";\n" + nearestCoords +
-           "  tcData[3] = wrap2D(tc11, uTexSize" + n +
+    return s + "  highp vec2 tc11 = " + at("clampTile(tcBase + vec2(1.0)" + clamped) + ";\n" +
+           nearestCoords + "  tcData[3] = wrap2D(tc11, uTexSize" + n +
            ");\n"
            "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
            "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
@@ -927,22 +933,26 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
         "uniform highp vec2 uTexSize0;\nuniform highp vec2 uTexSize1;\n"
         "uniform highp vec2 uTexRange0;\nuniform highp vec2 uTexRange1;\n"
         "uniform highp vec2 uTexOrigin0;\nuniform highp vec2 uTexOrigin1;\n"
-        "highp vec2 clampWrapMirror(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
-        "vClamp,\n"
-        "                           in highp vec2 vWrapEn, in highp vec2 vClampEn, in highp vec2 "
-        "vMirrorEn)\n{\n"
+        // The clamp as the RDP compares: a coordinate below the tile's origin is texel 0, one
+        // whose coordinate has reached the tile's far bound (vClampAt from the origin, below 0
+        // where that bound lies before the origin) the last texel vClamp, with no fraction.
+        "highp vec2 clampTile(in highp vec2 texCoord, in highp vec2 vClamp, in highp vec2 "
+        "vClampAt,\n"
+        "                     in highp vec2 vClampEn)\n{\n"
+        "  highp vec2 clamped = step(0.0, texCoord) * mix(texCoord, vClamp, step(vClampAt, "
+        "texCoord));\n"
+        "  return texCoord + vClampEn * (clamped - texCoord);\n}\n"
+        "highp vec2 wrapMirror(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
+        "vWrapEn,\n"
+        "                      in highp vec2 vMirrorEn)\n{\n"
         "  highp vec2 texCoord = vTexCoord;\n"
-        "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
         "  highp vec2 vMirror = step(vWrap, mod(texCoord, 2.0 * vWrap));\n"
         "  texCoord += vMirrorEn * vMirror * (mod(-texCoord - 1.0, vWrap) - texCoord);\n"
         "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
         "  return texCoord;\n}\n"
-        "highp vec2 clampWrap(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 vClamp,\n"
-        "                     in highp vec2 vWrapEn, in highp vec2 vClampEn)\n{\n"
-        "  highp vec2 texCoord = vTexCoord;\n"
-        "  texCoord += vClampEn * (clamp(texCoord, vec2(0.0), vClamp) - texCoord);\n"
-        "  texCoord += vWrapEn * (mod(texCoord, vWrap) - texCoord);\n"
-        "  return texCoord;\n}\n"
+        "highp vec2 wrapTile(in highp vec2 vTexCoord, in highp vec2 vWrap, in highp vec2 "
+        "vWrapEn)\n{\n"
+        "  return vTexCoord + vWrapEn * (mod(vTexCoord, vWrap) - vTexCoord);\n}\n"
         "highp vec2 wrap2D(in highp vec2 tc, in highp vec2 size)\n{\n"
         "  highp float ds = floor(tc.s / size.s);\n"
         "  highp float dt = floor((tc.t + ds) / size.t);\n"
@@ -1018,9 +1028,11 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
 
     // The texture filter's conversion (tiles the key marks as unfiltered): of the texel it fetches,
     // or with convert set of the first cycle's texel. A YUV texel comes from the fetch as
-    // (U - 128, V - 128, Y, Y), filtered or not; the first cycle's texel is already so.
-    p.yuvFunctions = "uniform lowp int uTextureConvert;\nuniform mediump ivec4 uConvertParams;\n"
-                     "mediump int convertTerm(in mediump int v)\n{\n"
+    // (U - 128, V - 128, Y, Y), filtered or not; the first cycle's texel is already so. The
+    // products of the factors (2 K + 1, up to 511) and a chroma (up to 255 from 0) pass 2^15: they
+    // are taken in high precision, where a medium one may keep 16 bits.
+    p.yuvFunctions = "uniform lowp int uTextureConvert;\nuniform highp ivec4 uConvertParams;\n"
+                     "highp int convertTerm(in highp int v)\n{\n"
                      "  return int(floor(float(v + 128) / 256.0));\n}\n";
     p.yuvFunctions +=
         std::string("highp vec4 YUV_Convert(in sampler2D tex, in highp vec2 tcData[5], in lowp int "
@@ -1030,7 +1042,7 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
         (gles2 ? "texture2D(tex, (tcData[0] + 0.5) / uTextureSize[nCurrentTile])"
                : "texelFetch(tex, ivec2(tcData[0]), 0)") +
         ";\n"
-        "  mediump ivec4 c = ivec4(floor(texColor * 255.0 + 0.5));\n"
+        "  highp ivec4 c = ivec4(floor(texColor * 255.0 + 0.5));\n"
         "  if (convert == 0 && format == 1) {\n    c.r -= 128;\n    c.g -= 128;\n  }\n"
         "  mediump ivec4 yuv;\n"
         "  yuv.r = c.b + convertTerm(uConvertParams[0] * c.g);\n"
@@ -1072,10 +1084,15 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
                             "texelFetch(tex, ivec2(tcData[0]), 0);\n" +
                             readTexBody(glinfo, "", false);
 
-    // Level of detail: tile 1's texture holds the mip chain.
-    std::string mip;
+    // Level of detail: tile 1's texture holds the mip chain. A point-sampled draw takes each
+    // level's nearest texel (mipPoint), others filter it.
+    std::string mip, mipPoint;
     if (gles2)
     {
+        mipPoint =
+            "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float lod, "
+            "in highp vec2 size)\n{\n"
+            "  return texture2DLodEXT(tex, (tcData[0] + 0.5) / size, lod);\n}\n";
         mip =
             "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float lod, "
             "in highp vec2 size)\n{\n"
@@ -1086,21 +1103,25 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
             "  highp vec4 c11 = texture2DLodEXT(tex, (tcData[3] + 0.5) / size, lod);\n"
             "  highp vec4 c0 = c00 + f.s * (c10 - c00);\n  highp vec4 c1 = c01 + f.s * (c11 - "
             "c01);\n"
-            "  return c0 + f.t * (c1 - c0);\n}\n"
-            "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod, "
-            "uTextureSize[tile])\n";
+            "  return c0 + f.t * (c1 - c0);\n}\n";
+        const char *const define = "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) "
+                                   "readTexLod(tex, tcData, lod, uTextureSize[tile])\n";
+        mip += define;
+        mipPoint += define;
     }
     else
     {
-        mip = "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float "
-              "lod)\n{\n"
-              "  mediump int level = int(lod);\n"
-              "  highp vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n"
-              "  highp vec2 f = tcData[4];\n"
-              "  highp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
-              "  highp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
-              "  highp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
-              "  highp vec4 c11 = texelFetch(tex, ivec2(tcData[3] * scale), level);\n";
+        const std::string head =
+            "highp vec4 readTexLod(in sampler2D tex, in highp vec2 tcData[5], in highp float "
+            "lod)\n{\n"
+            "  mediump int level = int(lod);\n"
+            "  highp vec2 scale = vec2(textureSize(tex, level)) / vec2(textureSize(tex, 0));\n";
+        mipPoint = head + "  return texelFetch(tex, ivec2(tcData[0] * scale), level);\n}\n";
+        mip = head + "  highp vec2 f = tcData[4];\n"
+                     "  highp vec4 c00 = texelFetch(tex, ivec2(tcData[0] * scale), level);\n"
+                     "  highp vec4 c01 = texelFetch(tex, ivec2(tcData[1] * scale), level);\n"
+                     "  highp vec4 c10 = texelFetch(tex, ivec2(tcData[2] * scale), level);\n"
+                     "  highp vec4 c11 = texelFetch(tex, ivec2(tcData[3] * scale), level);\n";
         if (standard)
             mip +=
                 "  highp vec4 c0 = c00 + f.s * (c10 - c00);\n  highp vec4 c1 = c01 + f.s * (c11 - "
@@ -1111,8 +1132,13 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
                 "  highp vec4 c0 = c00 + f.s * (c10 - c00) + f.t * (c01 - c00);\n"
                 "  highp vec4 c1 = c11 + (1.0 - f.s) * (c01 - c11) + (1.0 - f.t) * (c10 - c11);\n"
                 "  return c0 + step(1.0, f.s + f.t) * (c1 - c0);\n}\n";
-        mip += "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod)\n";
+        const char *const define =
+            "#define READ_TEX_MIPMAP(tex, tcData, lod, tile) readTexLod(tex, tcData, lod)\n";
+        mip += define;
+        mipPoint += define;
     }
+    // What follows the level's reader is the same for both.
+    const size_t levels = mip.size();
     mip += "uniform lowp int uMaxTile;\nuniform highp float uMinLod;\n";
     if (!config.generalEmulation.enableLOD)
     {
@@ -1173,6 +1199,7 @@ void makeTextureParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Part
             "  return lod_frac;\n}\n";
     }
     p.mipmap = mip;
+    p.mipmapPoint = mipPoint + mip.substr(levels);
 }
 
 } // namespace
@@ -1345,6 +1372,28 @@ const char *const kAlphaTestValueOf = "    highp float alphaValue;\n"
                                       "255.0) / 255.0;\n";
 const char *const kAlphaTestDither =
     "      alphaValue = clamp(alphaValue + 7.0 / 255.0 * (alphaDitherValue - 0.5), 0.0, 1.0);\n";
+// Copy mode into an 8-bit colour image with the TLUT on: a word of eight pixels holds the four
+// palette entries of texels s .. s + 3, pixels 2 k and 2 k + 1 the high and the low byte of entry
+// k, and the alpha compare keeps pair k where byte 4 + k of the word (entry 2 + k / 2's high or
+// low byte) reaches the threshold. The pixel's place in its word is tile 1's s (0-8 over the word),
+// its entry the texel fetched at its s (which runs half a texel a pixel). An entry comes from the
+// texture as an RGBA 5551 colour: its 16 bits are taken back from the channels.
+const char *const kCopyEntryByte =
+    "highp float copyEntryByte(in highp vec4 texel, in highp float low)\n{\n"
+    "  highp vec4 c = floor(texel * vec4(31.0, 31.0, 31.0, 1.0) + 0.5);\n"
+    "  highp float word = c.r * 2048.0 + c.g * 64.0 + c.b * 2.0 + c.a;\n"
+    "  highp float high = floor(word / 256.0);\n"
+    "  return (low != 0.0 ? word - 256.0 * high : high) / 255.0;\n}\n";
+const char *const kCopyEntryBytes =
+    "  highp float wordPixel = min(floor(vTexCoord1.s), 7.0);\n"
+    "  highp float wordPair = floor(wordPixel / 2.0);\n"
+    "  highp vec2 tcCompared[5];\n"
+    "  textureEngine0(vTexCoord0 + vec2(2.0 - wordPair + floor(wordPair / 2.0), 0.0), "
+    "tcCompared);\n"
+    "  highp vec4 comparedTexel = readTexCopy(uTex0, tcCompared, uFbMonochrome[0], "
+    "uFbFixedAlpha[0]);\n"
+    "  readtex0 = vec4(vec3(copyEntryByte(readtex0, wordPixel - 2.0 * wordPair)),\n"
+    "                  copyEntryByte(comparedTexel, mod(wordPair, 2.0)));\n";
 const char *const kAlphaTestRest = "    }\n"
                                    "    highp float alphaCompared = alphaValue;\n"
                                    "    if (alphaCompared < alphaTestValue) discard;\n"
@@ -1586,6 +1635,10 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     // mode).
     const bool point = key.isPointSampledKey() && C < 2;
     const bool pointEngine = point && !L;
+    // A level-of-detail draw whose filter converts tile 0's texel (bi_lerp0 clear) converts it as
+    // other draws do (the levels' filter leaves it as it is).
+    const bool lodConverts =
+        L && C < 2 && inputs.usesTile(0) && !g_textureConvert.getBilerp0() && !m_glInfo.isGLES2;
 
     const bool fetched = key.isCoverageFetchedKey() && C <= 1 && !legacy;
     // A key with the draw's modes has its blender and dither compiled in (GLES 2 keeps the
@@ -1621,7 +1674,11 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         if (m_glInfo.isGLES2)
             out << "uniform highp vec2 uTextureSize[2];\n";
         if (L)
-            out << p.mipmap;
+        {
+            out << (point ? p.mipmapPoint : p.mipmap);
+            if (lodConverts)
+                out << "uniform lowp ivec2 uTextureFormat;\n" << p.yuvFunctions;
+        }
         else if (C < 2)
         {
             out << "uniform lowp ivec2 uTextureFormat;\n";
@@ -1633,6 +1690,8 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         else
         {
             out << p.readTexCopyMode;
+            if (key.copiesEntryBytes())
+                out << kCopyEntryByte;
         }
     }
     if (H)
@@ -1668,6 +1727,9 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         {
             out << "  highp vec4 readtex0, readtex1;\n  highp float lod_frac = mipmap(readtex0, "
                    "readtex1);\n";
+            if (lodConverts)
+                out << "  readtex0 = YUV_Convert(uTex0, tcData0, 0, uTextureFormat[0], "
+                       "vec4(0.0));\n";
         }
         else if (C < 2)
         {
@@ -1739,6 +1801,8 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
             else
                 out << "  highp vec4 readtex0 = readTexCopy(uTex0, tcData0, uFbMonochrome[0], "
                        "uFbFixedAlpha[0]);\n";
+            if (key.copiesEntryBytes())
+                out << kCopyEntryBytes;
         }
     }
     if (L && !T)

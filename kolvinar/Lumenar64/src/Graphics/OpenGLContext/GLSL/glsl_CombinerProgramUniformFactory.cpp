@@ -417,9 +417,15 @@ public:
         {
             if (compare)
             {
+                // A 16-bit texel's alpha bit, or into an 8-bit colour image a palette entry's
+                // byte against the blend colour's alpha (half a step below it, so that a byte
+                // equal to it passes whatever the floats' rounding).
+                const bool entryBytes =
+                    gDP.colorImage.size == G_IM_SIZ_8b && gDP.otherMode.textureLUT != G_TT_NONE;
+                const f32 threshold = (std::round(gDP.blendColor.a * 255.0f) - 0.5f) / 255.0f;
                 uEnableAlphaTest.set(1, force);
                 uAlphaCvgSel.set(0, force);
-                uAlphaTestValue.set(0.5f, force);
+                uAlphaTestValue.set(entryBytes ? threshold : 0.5f, force);
             }
             else
             {
@@ -974,6 +980,8 @@ public:
         LOCATE(uTexWrapEn[1], "uTexWrapEn1");
         LOCATE(uTexClampEn[0], "uTexClampEn0");
         LOCATE(uTexClampEn[1], "uTexClampEn1");
+        LOCATE(uTexClampAt[0], "uTexClampAt0");
+        LOCATE(uTexClampAt[1], "uTexClampAt1");
         LOCATE(uTexMirrorEn[0], "uTexMirrorEn0");
         LOCATE(uTexMirrorEn[1], "uTexMirrorEn1");
         LOCATE(uTexSize[0], "uTexSize0");
@@ -987,8 +995,9 @@ public:
     {
         struct Values
         {
-            float wrap[2] = {0, 0}, clamp[2] = {0, 0}, wrapEn[2] = {0, 0}, clampEn[2] = {0, 0},
-                  mirrorEn[2] = {0, 0}, size[2] = {0, 0}, range[2] = {0, 0}, origin[2] = {0, 0};
+            float wrap[2] = {0, 0}, clamp[2] = {0, 0}, clampAt[2] = {0, 0}, wrapEn[2] = {0, 0},
+                  clampEn[2] = {0, 0}, mirrorEn[2] = {0, 0}, size[2] = {0, 0}, range[2] = {0, 0},
+                  origin[2] = {0, 0};
         } v[2];
         const bool copy = gDP.otherMode.cycleType == 2;
         const u32 u = needReplaceTex1ByTex0() ? 0 : 1;
@@ -1007,22 +1016,23 @@ public:
             if (isFbTexture(texture) || tile->textureMode != 0)
             {
                 out.wrap[0] = out.wrap[1] = 1.0f;
-                out.clamp[0] = float(texture->width) - 1.0f;
-                out.clamp[1] = float(texture->height) - 1.0f;
+                out.clamp[0] = out.clampAt[0] = float(texture->width) - 1.0f;
+                out.clamp[1] = out.clampAt[1] = float(texture->height) - 1.0f;
                 out.clampEn[0] = out.clampEn[1] = 1.0f;
             }
             else
             {
                 out.wrap[0] = std::ldexp(1.0f, int(tile->masks)) * texture->hdRatioS;
                 out.wrap[1] = std::ldexp(1.0f, int(tile->maskt)) * texture->hdRatioT;
-                // A clamped coordinate stops at texel SH - SL of whole texels: the tile's
-                // fractions in quarters move the coordinates, not the last texel.
-                out.clamp[0] =
-                    texture->hdRatioS * (std::floor(tile->flrs) + 1.0f - std::floor(tile->fuls)) -
-                    1.0f;
-                out.clamp[1] =
-                    texture->hdRatioT * (std::floor(tile->flrt) + 1.0f - std::floor(tile->fult)) -
-                    1.0f;
+                // A clamped coordinate stops at texel SH - SL of whole texels (in 10 bits, so that
+                // SH below SL gives 1024 less the difference) once the coordinate has reached SH:
+                // the tile's fractions in quarters move the coordinates, not the last texel.
+                const auto last = [](u32 lo, u32 hi, f32 ratio)
+                { return ratio * static_cast<f32>(((hi - lo) & 0x3FF) + 1) - 1.0f; };
+                out.clamp[0] = last(tile->uls, tile->lrs, texture->hdRatioS);
+                out.clamp[1] = last(tile->ult, tile->lrt, texture->hdRatioT);
+                out.clampAt[0] = texture->hdRatioS * (tile->flrs - tile->fuls);
+                out.clampAt[1] = texture->hdRatioT * (tile->flrt - tile->fult);
                 out.wrapEn[0] = tile->masks != 0 ? 1.0f : 0.0f;
                 out.wrapEn[1] = tile->maskt != 0 ? 1.0f : 0.0f;
                 out.mirrorEn[0] = tile->masks != 0 ? float(tile->mirrors) : 0.0f;
@@ -1054,6 +1064,8 @@ public:
         uTexWrapEn[1].set(v[1].wrapEn[0], v[1].wrapEn[1], force);
         uTexClampEn[0].set(v[0].clampEn[0], v[0].clampEn[1], force);
         uTexClampEn[1].set(v[1].clampEn[0], v[1].clampEn[1], force);
+        uTexClampAt[0].set(v[0].clampAt[0], v[0].clampAt[1], force);
+        uTexClampAt[1].set(v[1].clampAt[0], v[1].clampAt[1], force);
         uTexMirrorEn[0].set(v[0].mirrorEn[0], v[0].mirrorEn[1], force);
         uTexMirrorEn[1].set(v[1].mirrorEn[0], v[1].mirrorEn[1], force);
         uTexSize[0].set(v[0].size[0], v[0].size[1], force);
@@ -1066,8 +1078,8 @@ public:
 
 private:
     bool m_useTile[2];
-    fv2Uniform uTexWrap[2], uTexClamp[2], uTexWrapEn[2], uTexClampEn[2], uTexMirrorEn[2],
-        uTexSize[2], uTexRange[2], uTexOrigin[2];
+    fv2Uniform uTexWrap[2], uTexClamp[2], uTexClampAt[2], uTexWrapEn[2], uTexClampEn[2],
+        uTexMirrorEn[2], uTexSize[2], uTexRange[2], uTexOrigin[2];
 };
 
 } // namespace
@@ -1101,6 +1113,9 @@ void CombinerProgramUniformFactory::buildUniforms(u32 program, const CombinerInp
             add(new UMipmap1(program, key.isRectKey()));
             if (config.generalEmulation.enableLOD != 0)
                 add(new UMipmap2(program));
+            // Such a draw of one or two cycles whose filter converts tile 0's texel.
+            if (cycleType <= 1 && (key.getBilerp() & 2) == 0)
+                add(new UTextureFetchMode(program));
         }
         else if (cycleType <= 1)
         {

@@ -47,8 +47,14 @@ namespace storage
 // samples by shifts and masks of the count (the key's options carry it).
 // 0x44: the vertex shader takes the shade planes' terms that are the record's own.
 // 0x45: a one-cycle combine that reads the combined input takes the first cycle's result.
-// 0x46: every triangle program takes the shade without the perspective divide.
-constexpr u32 kShadersFormatVersion = 0x46;
+// 0x46: the YUV conversion's products are taken in high precision; copy-mode rectangles of palette
+// entries into an 8-bit colour image write the entries' bytes (an option bit of their keys, which
+// older keys files do not hold: their keys build the programs they built before); the texture
+// engine clamps each coordinate once, as the RDP compares it with the tile's bounds;
+// level-of-detail programs of point-sampled draws take each level's nearest texel, and those whose
+// filter converts tile 0's texel convert it.
+// 0x47: every triangle program takes the shade without the perspective divide.
+constexpr u32 kShadersFormatVersion = 0x47;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
 // 7: the options carry whether a draw writes its coverage.

@@ -711,6 +711,10 @@ extern "C"
     {
         struct new_dynarec_hot_state *h = hot();
         cp0_reg(CP0_COUNT_REG) = (uint32_t)cycles + h->next_interrupt;
+        // The counter's home as the interpreters keep it, for the handlers: the event queue orders
+        // what they queue from an overdue head by it (left as the block entered it, an event due
+        // at the head's Count would sort as the latest of all and never be taken).
+        h->cycle_count = cycles;
         h->pending_exception = 0;
 
         /* Clean entries come back for one word of the candidate pages per 2^21 counts. */

@@ -43,9 +43,8 @@ static unsigned int get_dma_duration(ai_controller *ai, uint32_t len)
     {
         samples_per_sec = 1;
     }
-    uint64_t counts_per_sec = ai->vi->delay != 0
-                                  ? uint64_t(ai->vi->delay) * ai->vi->expected_refresh_rate
-                                  : ai->vi->clock;
+    // Emulated time as the fields count it, so that a field's worth of sound plays in a field.
+    uint64_t counts_per_sec = vi_count_per_second(ai->vi);
     uint64_t duration = uint64_t(len) * (counts_per_sec / (4 * samples_per_sec));
     if (duration == 0)
     {
@@ -183,6 +182,7 @@ void write_ai_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask
         case AI_LEN_REG:
         {
             masked_write(&ai->regs[AI_LEN_REG], value, mask);
+            ai->regs[AI_LEN_REG] &= AI_LEN_MASK;
             uint32_t length = ai->regs[AI_LEN_REG];
             if (length == 0)
             {
@@ -211,6 +211,9 @@ void write_ai_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask
             masked_write(&ai->regs[reg], value, mask);
             break;
         case AI_DRAM_ADDR_REG:
+            masked_write(&ai->regs[reg], value, mask);
+            ai->regs[reg] &= AI_DRAM_ADDR_MASK;
+            break;
         case AI_CONTROL_REG:
             masked_write(&ai->regs[reg], value, mask);
             break;

@@ -30,6 +30,15 @@ enum
     AI_DMA_FIFO_SIZE = 2
 };
 
+// The DMA engine moves 8-byte words: the address register keeps RDRAM's 24 address bits (a KSEG0
+// or KSEG1 pointer plays from its physical address) and the length register its 18 bits, both
+// without the low three.
+enum
+{
+    AI_DRAM_ADDR_MASK = 0xFFFFF8,
+    AI_LEN_MASK = 0x3FFF8
+};
+
 struct audio_out_backend_interface
 {
     void (*set_format)(void *aout, unsigned int frequency, unsigned int bits);

@@ -53,10 +53,19 @@ void poweron_vi(vi_controller *vi)
     vi->line_field_start = vi->line_length = vi->line_number = vi->line_begin = 0;
 }
 
+static unsigned int vi_field_rate(const vi_controller *vi)
+{
+    return vi->expected_refresh_rate != 0 ? vi->expected_refresh_rate : 60;
+}
+
 unsigned int vi_frame_period(const vi_controller *vi)
 {
-    unsigned int rate = vi->expected_refresh_rate != 0 ? vi->expected_refresh_rate : 60;
-    return vi->clock / rate;
+    return VI_COUNT_PER_SECOND / vi_field_rate(vi);
+}
+
+uint64_t vi_count_per_second(const vi_controller *vi)
+{
+    return uint64_t(vi->delay != 0 ? vi->delay : vi_frame_period(vi)) * vi_field_rate(vi);
 }
 
 // At each vertical interrupt the frame bound is pushed past the next one, so that a game whose VI
@@ -94,21 +103,25 @@ void vi_frame_bound_event(void *opaque)
     new_frame_without_vi();
 }
 
-// Timing from VI_V_SYNC_REG. A register value that leaves no cycle per line, or a field period
-// of 0 (an event that would re-queue itself at the same Count forever), takes the fallback.
+// Timing from VI_V_SYNC_REG. A field lasts the TV standard's field period in Count units, split
+// into VI_V_SYNC_REG + 1 half-lines of whole Count units (the last one takes what the division
+// leaves over); "kolvinar-virefresh" sets the half-line's length instead, and the field is as many
+// of them. A register value that leaves no cycle per line, or a field period of 0 (an event that
+// would re-queue itself at the same Count forever), takes the fallback.
 static void update_vi_timing(vi_controller *vi)
 {
     uint32_t lines = vi->regs[VI_V_SYNC_REG] + 1;
+    uint64_t delay = 0;
     if (CountPerScanlineOverride != 0)
     {
         vi->count_per_scanline = CountPerScanlineOverride;
+        delay = uint64_t(lines) * vi->count_per_scanline;
     }
     else
     {
-        unsigned int rate = vi->expected_refresh_rate != 0 ? vi->expected_refresh_rate : 60;
-        vi->count_per_scanline = lines != 0 ? vi->clock / rate / lines : 0;
+        delay = vi_frame_period(vi);
+        vi->count_per_scanline = lines != 0 ? static_cast<unsigned int>(delay / lines) : 0;
     }
-    uint64_t delay = uint64_t(lines) * vi->count_per_scanline;
     if (vi->count_per_scanline == 0 || delay == 0 || delay > 0x7FFFFFFF)
     {
         vi->delay = VI_FALLBACK_DELAY;
@@ -300,6 +313,12 @@ void vi_vertical_interrupt_event(void *opaque)
         vi->delay = vi->regs[VI_V_SYNC_REG] == 0
                         ? unsigned(VI_FALLBACK_DELAY)
                         : (vi->regs[VI_V_SYNC_REG] + 1) * vi->count_per_scanline;
+    }
+    else
+    {
+        // The next field takes the length of the registers as they are: a state saved by a build
+        // that counted fields otherwise keeps its length only for the field it was saved in.
+        update_vi_timing(vi);
     }
     if (vi->delay == 0)
     {

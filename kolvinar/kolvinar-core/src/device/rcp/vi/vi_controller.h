@@ -64,9 +64,13 @@ struct vi_controller
 // Fixed cycles per scan line chosen by the user (0: computed from the TV standard).
 extern unsigned int CountPerScanlineOverride;
 
-// Field period used when the game's timing registers give no sound value.
 enum
 {
+    // The Count register's ticks a second: half the processor's 93.75 MHz pipeline clock. The
+    // fields' lengths and the frame bound are counted in these; the VI's own clock (`clock`) is
+    // its pixel clock, which sets the audio interface's sample rates.
+    VI_COUNT_PER_SECOND = 46875000,
+    // Field period used when the game's timing registers give no sound value.
     VI_FALLBACK_DELAY = 500000
 };
 
@@ -86,7 +90,11 @@ void write_vi_regs(void *opaque, uint32_t address, uint32_t value, uint32_t mask
 void set_vi_vertical_interrupt(vi_controller *vi);
 void vi_vertical_interrupt_event(void *opaque);
 
-// Count units of one frame at the TV standard's rate.
+// Count units of one field at the TV standard's field rate (781,250 for NTSC and MPAL, 937,500
+// for PAL), whatever the registers say.
 unsigned int vi_frame_period(const vi_controller *vi);
+// Count units of emulated time in a second of fields: the field period times the TV standard's
+// field rate (VI_COUNT_PER_SECOND unless "kolvinar-virefresh" stretches the fields).
+uint64_t vi_count_per_second(const vi_controller *vi);
 // The frame bound's event: a frame's worth of time went by without a vertical interrupt.
 void vi_frame_bound_event(void *opaque);
