@@ -12,11 +12,16 @@
 //                  default window size is clamped to the screen: a 640 x 480 window
 //   split          in that window, each frame's time split into the core (the machine), the
 //                  renderer's CPU side, the GL driver's work the renderer waits for and the
-//                  presentation, with the GL work per pixel of the triangles drawn: the frontend
+//                  presentation, with the GL work per pixel of the triangles drawn and the
+//                  renderer's requests, draws and clears a frame: the frontend
 //                  and the renderer time their parts when QUORVANE_FRAME_SPLIT and
 //                  KOLVINAR_FRAME_SPLIT name a file (frontend/host/drivers/frame_split.h, the
 //                  renderer's FrameSplit.h), the renderer waiting for the driver at the end of
 //                  each request; a short and a long run take the start-up out
+//   floor          in that window, each stand-in's frame rate as a share of its floor's: the
+//                  frame rate of fill_floor, a minimal OpenGL ES 3 program that fills as many
+//                  pixels a frame (the split's count) with flat triangles in a window of the same
+//                  size; and the stand-in's shape (requests, draws, fill) beside the program's
 //   vsync          in that window with vsync on: the frame time deviation of each ROM, the
 //                  target for those whose unthrottled rate there is above 120, with the longest
 //                  frame and the count of frames over 1.5 times the mean beside it
@@ -38,8 +43,12 @@
 // of RDP fill-mode triangles turning in a 32-bit buffer; a turning triangle in fill mode (16-bit)
 // and shaded (32-bit); a cube of 432 shaded, textured, depth-tested triangles a frame sent as an
 // F3DEX2 display list through a graphics task, as a 3D game does; the same list fogged in 2-cycle
-// mode; a cube of 1-cycle triangles in the blend colour; and a scene of 300 overlapping flat and
-// Gouraud triangles a frame that the CPU sends as RDP lists (bench/stack/built_roms.h).
+// mode; a cube of 1-cycle triangles in the blend colour; a scene of 300 overlapping flat and
+// Gouraud triangles a frame that the CPU sends as RDP lists; and two stand-ins for 3D demos that
+// feed the RDP from the CPU, each costing what its program costs (StandsFor): a scene of the
+// demo's shape (84 RDP lists a frame, about 95 draws of small and large overlapping triangles in
+// six render modes, 1.2 windows of fill) and a textured, depth-tested turning cube
+// (bench/stack/built_roms.h).
 // They boot through the boot code of a test ROM (its first 4 KiB, read from the test ROM folder
 // at run time) and are assembled with the mips64 binutils; without those they are reported as not
 // measured. Mandelbrot32BPP320X240 computes its picture on the CPU over many frames.
@@ -51,14 +60,15 @@
 // cache and, when it is on, the shader storage, filled by a run before), best of three, each run
 // printed. With --first-picture only the first-picture cases run; with --window only the window's
 // frame rates (the core alone not measured beside them); with --vsync only the window's frame rates
-// and the vsync case. With --rom=TEXT beside either, only the ROMs whose label holds TEXT
-// ("scene").
+// and the vsync case; with --floor only the window's frame rates, the split and the floors. With
+// --rom=TEXT beside any of the last three, only the ROMs whose label holds TEXT ("scene").
 //
 // Targets: at least 180 frames per second (3 times real time at 60 Hz) for each ROM at 1x
 // headless, the textured-rectangle ROM at least 240; at least 120 in the 640 x 480 window at
 // defaults for every ROM; at least 60 in the 1280 x 720 screen's default window; a frame time
 // deviation under 5 % with vsync on; at least 200 headless at defaults on the cube; the first
-// picture within 1 s of the start.
+// picture within 1 s of the start; each stand-in at least 0.4 of its floor in the 640 x 480
+// window, and the demo-shaped scene's requests, draws and fill a frame within twice the demo's.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -91,12 +101,29 @@ using namespace std::chrono_literals;
 namespace
 {
 
+// A program of others' that a ROM built here stands for: what it was measured at in the 640 x 480
+// window on 4 cores (the renderer of 2026-12-28), its frame rate, the GL's time a triangle pixel,
+// and a frame's requests, draws and fill in windows of 640 x 480 (0 where not known). The stand-in
+// has the program's shape (its requests, draws and fill within twice the program's, a target
+// here) and, on that renderer, cost what the program cost (its frame rate and time a pixel within
+// twice the program's, checked on that build).
+struct StandsFor
+{
+    const char *program;
+    double fps_low, fps_high, ns_low, ns_high;
+    double requests, draws, windows;
+};
+
+const StandsFor demo_3d = {"the CPU-fed 3D demo", 99, 124, 28, 31, 86, 95, 1.16};
+const StandsFor demo_cube = {"the CPU-fed turning cube", 197, 253, 16, 16, 0, 0, 0};
+
 struct Rom
 {
     std::string label;
     fs::path path;       // empty when it could not be made
     std::string missing; // why, then
     double target_fps;   // at 1x headless; 0 for none there
+    const StandsFor *stands_for = nullptr; // a stand-in's program: its floor is measured too
 };
 
 // The programs measured: QV_BENCH_APP and QV_BENCH_CORE name others (an older build, to compare in
@@ -551,6 +578,7 @@ struct Split
     double frames = 0, loop = 0, run = 0, picture = 0, deviation = 0;
     double longest = 0, over = 0; // the longest frame (seconds), the frames over 1.5 x the mean
     double cpu = 0, gl = 0, pixels = 0;
+    double requests = 0, draws = 0, clears = 0; // the renderer's, over the whole run
 };
 
 Split read_split(const fs::path &file)
@@ -572,8 +600,8 @@ Split read_split(const fs::path &file)
         }
         else if (who == "renderer")
         {
-            double requests = 0;
-            renderer = static_cast<bool>(in >> requests >> s.cpu >> s.gl >> s.pixels);
+            renderer = static_cast<bool>(in >> s.requests >> s.cpu >> s.gl >> s.pixels);
+            in >> s.draws >> s.clears;
         }
     }
     s.ok = frontend && renderer && s.frames > 0;
@@ -594,14 +622,25 @@ Split split_run(const fs::path &dir, const Mode &mode, const fs::path &rom, unsi
 // The frame's time per part, from a short and a long run whose difference takes the start-up
 // out: the core (the machine: the runs' time less the renderer's and the picture's), the
 // renderer's CPU side, the GL driver's work it waits for, and the presentation (the frontend's
-// video pass, the swap and all it does between runs). Prints one line a ROM.
-void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &table)
+// video pass, the swap and all it does between runs), with what the renderer asked of the driver
+// a frame. Prints one line a ROM and answers each ROM's frame (not ok where not measured).
+struct FrameShape
 {
+    bool ok = false;
+    double pixels = 0, requests = 0, draws = 0, clears = 0; // a frame
+    double gl_ns = 0;                                       // of GL a triangle pixel
+};
+
+std::vector<FrameShape> frame_split(const fs::path &dir, const Mode &mode,
+                                    const std::vector<Rom> &table)
+{
+    std::vector<FrameShape> shapes(table.size());
     std::printf("-- %s: the frame's time split (the renderer waits for the driver at the end of "
                 "each request)\n",
                 mode.name.c_str());
-    for (const Rom &r : table)
+    for (size_t i = 0; i < table.size(); ++i)
     {
+        const Rom &r = table[i];
         if (r.path.empty())
         {
             continue;
@@ -633,11 +672,127 @@ void frame_split(const fs::path &dir, const Mode &mode, const std::vector<Rom> &
         const double busy =
             ((after.running - between.running) - (between.running - before.running)) /
             double(::sysconf(_SC_CLK_TCK));
+        FrameShape &shape = shapes[i];
+        shape = {true, pixels / n, (b.requests - a.requests) / n, (b.draws - a.draws) / n,
+                 (b.clears - a.clears) / n, pixels > 0 ? gl / pixels * 1e9 : 0};
         std::printf("%s: %.2f ms a frame: core %.2f, renderer CPU %.2f, GL %.2f (%s), "
-                    "presentation %.2f; the cores ran %.2f ms a frame (%s)\n",
+                    "presentation %.2f; the cores ran %.2f ms a frame (%s); a frame %.1f "
+                    "requests, %.1f draws, %.1f clears\n",
                     r.label.c_str(), loop * ms, core * ms, cpu * ms, gl * ms, per_pixel,
                     std::max(0.0, loop - run + picture) * ms, std::max(0.0, busy) * ms,
-                    stolen.c_str());
+                    stolen.c_str(), shape.requests, shape.draws, shape.clears);
+    }
+    return shapes;
+}
+
+// ---- The floor: the minimal program's fill of a scene's pixels ----
+
+const std::string floor_path = program("QV_BENCH_FLOOR", FILL_FLOOR);
+
+// fill_floor's frames per second for the pixels a frame in the display's 640 x 480 window (best of
+// three runs), or NaN with *why set.
+double floor_fps(const fs::path &dir, const std::string &display, double pixels, std::string *why)
+{
+    double best = NAN;
+    for (int i = 0; i < 3; ++i)
+    {
+        const fs::path out = dir / "floor.txt";
+        app_process::Process run({floor_path, "--pixels=" + std::to_string(std::lround(pixels)),
+                                  "--size=640x480", "--frames=60,660"},
+                                 out.string(), {"DISPLAY=" + display});
+        if (!run.started() || !run.wait_exit(120s) || run.exit_code() != 0)
+        {
+            *why = "fill_floor failed (see " + out.string() + ")";
+            return NAN;
+        }
+        double fps = NAN;
+        const std::string text = app_process::read_file(out.string());
+        if (std::sscanf(text.c_str(), "fill_floor %lf", &fps) != 1 || !(fps > 0))
+        {
+            *why = "fill_floor printed no frame rate (see " + out.string() + ")";
+            return NAN;
+        }
+        best = std::isnan(best) ? fps : std::max(best, fps);
+    }
+    return best;
+}
+
+// "99-124" or "16".
+std::string range(double low, double high)
+{
+    char text[64];
+    if (low == high)
+        std::snprintf(text, sizeof(text), "%g", low);
+    else
+        std::snprintf(text, sizeof(text), "%g-%g", low, high);
+    return text;
+}
+
+// For each stand-in: its frame rate in the window as a share of its floor's (the minimal
+// program filling the pixels its frame draws, as the split counted them), a target; and its
+// frame's shape beside the program's, the larger of each pair over the smaller a target.
+void floors(const fs::path &dir, const std::string &display, const std::vector<Rom> &table,
+            const std::vector<Figure> &unthrottled, const std::vector<FrameShape> &shapes)
+{
+    std::printf("-- 640 x 480 window: the stand-ins beside their floor (fill_floor: as many pixels "
+                "a frame as flat triangles, a minimal GL program)\n");
+    const double goal = 0.4, window = 640.0 * 480.0;
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const Rom &r = table[i];
+        if (r.stands_for == nullptr)
+        {
+            continue;
+        }
+        const StandsFor &p = *r.stands_for;
+        const std::string what = "640 x 480 window, " + r.label + ": share of its floor";
+        const double fps = i < unthrottled.size() ? unthrottled[i].fps : NAN;
+        if (r.path.empty() || std::isnan(fps) || i >= shapes.size() || !shapes[i].ok)
+        {
+            bench::not_measured("bench_stack", what,
+                                r.path.empty() ? r.missing : "the scene was not measured", "",
+                                bench::Better::Higher, goal);
+            continue;
+        }
+        const FrameShape &shape = shapes[i];
+        std::string why;
+        const window_bench::CpuUse before = window_bench::pinned_use();
+        const double floor = floor_fps(dir, display, shape.pixels, &why);
+        const std::string stolen = window_bench::steal(before, window_bench::pinned_use());
+        if (std::isnan(floor))
+        {
+            bench::not_measured("bench_stack", what, why, "", bench::Better::Higher, goal);
+            continue;
+        }
+        std::printf("%s: %.0f frames per second against its floor's %.0f (%.0f pixels a frame, "
+                    "%.2f windows; %s, %s): %.2f of the floor\n",
+                    r.label.c_str(), fps, floor, shape.pixels, shape.pixels / window, stolen.c_str(),
+                    window_bench::load().c_str(), fps / floor);
+        std::printf("  stands for %s (%s frames per second, %s ns of GL a pixel on the renderer of "
+                    "2026-12-28): here %.0f frames per second, %.1f ns a pixel, a frame %.1f "
+                    "requests, %.1f draws, %.2f windows of fill",
+                    p.program, range(p.fps_low, p.fps_high).c_str(),
+                    range(p.ns_low, p.ns_high).c_str(), fps, shape.gl_ns, shape.requests,
+                    shape.draws, shape.pixels / window);
+        if (p.requests > 0)
+        {
+            std::printf(" (%s: %g, %g, %g)", p.program, p.requests, p.draws, p.windows);
+        }
+        std::printf("\n");
+        bench::target("bench_stack", what, fps / floor, "", bench::Better::Higher, goal);
+        if (p.requests > 0)
+        {
+            // The larger of the two figures over the smaller, the worst of the three.
+            auto apart = [](double a, double b)
+            { return a > 0 && b > 0 ? std::max(a / b, b / a) : INFINITY; };
+            const double worst = std::max({apart(shape.requests, p.requests),
+                                           apart(shape.draws, p.draws),
+                                           apart(shape.pixels / window, p.windows)});
+            bench::target("bench_stack",
+                          r.label + ": requests, draws and fill a frame apart from " + p.program +
+                              "'s (the larger over the smaller)",
+                          worst, "times", bench::Better::Lower, 2);
+        }
     }
 }
 
@@ -834,8 +989,9 @@ std::string pin_cores(const std::string &asked, std::string *error)
 int main(int argc, char **argv)
 {
     // --first-picture: only the two first-picture cases; --window: only the window's frame rates,
-    // their split and the vsync case; --vsync: only the window's frame rates and the vsync case
-    // (each for alternating runs of two builds), and with --rom=TEXT beside either only for the
+    // their split, the floors and the vsync case; --vsync: only the window's frame rates and the
+    // vsync case; --floor: only the window's frame rates, their split and the floors (each for
+    // alternating runs of two builds), and with --rom=TEXT beside any but the first only for the
     // ROMs whose label holds TEXT. --cores=LIST (or QV_BENCH_CORES) names the cores to pin to,
     // "all" for none.
     std::string only, cores, rom_text;
@@ -854,7 +1010,7 @@ int main(int argc, char **argv)
         {
             rom_text = a.substr(6);
         }
-        else if (a == "--first-picture" || a == "--window" || a == "--vsync")
+        else if (a == "--first-picture" || a == "--window" || a == "--vsync" || a == "--floor")
         {
             only = a;
         }
@@ -866,10 +1022,11 @@ int main(int argc, char **argv)
     }
     const bool only_first = only == "--first-picture";
     const bool only_vsync = only == "--vsync";
-    const bool only_window = only == "--window" || only_vsync;
+    const bool only_floor = only == "--floor";
+    const bool only_window = only == "--window" || only_vsync || only_floor;
     if (!rom_text.empty() && !only_window)
     {
-        std::fprintf(stderr, "bench_stack: --rom goes with --window or --vsync\n");
+        std::fprintf(stderr, "bench_stack: --rom goes with --window, --vsync or --floor\n");
         return 2;
     }
     std::string pin_error;
@@ -948,6 +1105,15 @@ int main(int argc, char **argv)
                                   " textured depth-tested RDP triangles from the CPU",
                               "scene_textured.z64", "BENCH SCENE TEXTURED",
                               built_roms::scene_textured_z_triangles(), 0));
+    every.push_back(built_rom(roms, dir,
+                              "demo-shaped scene: " + std::to_string(built_roms::demo_lists) +
+                                  " RDP lists a frame from the CPU",
+                              "demo_scene.z64", "BENCH DEMO SCENE",
+                              built_roms::demo_shaped_scene(), 0));
+    every.back().stands_for = &demo_3d;
+    every.push_back(built_rom(roms, dir, "demo cube: textured depth-tested RDP triangles from the CPU",
+                              "demo_cube.z64", "BENCH DEMO CUBE", built_roms::demo_cube(), 0));
+    every.back().stands_for = &demo_cube;
     every.push_back(built_rom(
         roms, dir,
         "display list of " + std::to_string(built_roms::display_list_triangles()) +
@@ -1047,8 +1213,14 @@ int main(int argc, char **argv)
             Mode split = window;
             split.short_run = 60;
             split.long_run = 360;
-            frame_split(dir, split, every);
+            const std::vector<FrameShape> shapes = frame_split(dir, split, every);
             std::printf("(%s)\n", load_average().c_str());
+            floors(dir, window.display, every, unthrottled, shapes);
+            std::printf("(%s)\n", load_average().c_str());
+        }
+        if (only_floor)
+        {
+            return 0;
         }
         Mode vsync = make_mode(dir, "window at defaults, vsync on", "", 30, 390, 1, true);
         vsync.display = window.display;

@@ -263,11 +263,11 @@ struct PointStwz
 
 // The RDP's triangle command for three screen points: 0x08 (edges only; the fill colour in fill
 // mode) or 0x0C (edges and shade), or with the texture and depth of each point 0x0B or 0x0F
-// (s and t multiplied by w, as perspective correction takes them). The edges are the major one
-// from the top point to the bottom one and the two minor ones through the middle point, each an X
-// at its first line and a slope.
+// (s and t multiplied by w, as perspective correction takes them), or with their depth alone
+// (texture false) 0x09 or 0x0D. The edges are the major one from the top point to the bottom one
+// and the two minor ones through the middle point, each an X at its first line and a slope.
 inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, bool shade,
-                         const std::array<PointStwz, 3> *stwz = nullptr)
+                         const std::array<PointStwz, 3> *stwz = nullptr, bool texture = true)
 {
     std::array<int, 3> order = {0, 1, 2};
     std::sort(order.begin(), order.end(), [&](int p, int q) { return v[p].y < v[q].y; });
@@ -288,7 +288,8 @@ inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, b
     const double fy = std::floor(v1.y) - v1.y;             // the top edge starts on v1's whole line
     const double cy = std::floor(v2.y * 4.0) / 4.0 - v2.y; // the low edge on v2's quarter line
     const double xh = v1.x + fy * ish, xm = v1.x + fy * ism, xl = v2.x + cy * isl;
-    const uint32_t command = (shade ? 0x0C000000u : 0x08000000u) | (stwz ? 0x03000000u : 0u);
+    const uint32_t command = (shade ? 0x0C000000u : 0x08000000u) |
+                             (stwz ? (texture ? 0x03000000u : 0x01000000u) : 0u);
     out.push_back(command | left << 23 | s11_2(v3.y));
     out.push_back(s11_2(v2.y) << 16 | s11_2(v1.y));
     for (double d : {xl, isl, xh, ish, xm, ism})
@@ -339,8 +340,11 @@ inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, b
     planes(v, a[0], a[1], a[2], 4, c, dx, de, dy);
     const double z[4] = {c[3], dx[3], de[3], dy[3]};
     c[3] = dx[3] = de[3] = dy[3] = 0.0;
-    put(c, dx);
-    put(de, dy);
+    if (texture)
+    {
+        put(c, dx);
+        put(de, dy);
+    }
     for (double d : z)
     {
         out.push_back(s15_16(d));
@@ -692,6 +696,365 @@ inline std::string scene_textured_z_triangles()
     return draw_rdp_table(lists.size(), bytes, 14 * 4) + frame_loop(3, 19) + data;
 }
 
+// A 32 x 32 RGBA16 checker of 4 x 4 texel squares under the label "texture", as assembly data.
+inline std::string checker_texture()
+{
+    std::string data = "\n    .align 4\ntexture:\n";
+    char line[32];
+    for (int y = 0; y < 32; ++y)
+    {
+        for (int x = 0; x < 32; x += 8)
+        {
+            data += "    .half ";
+            for (int i = 0; i < 8; ++i)
+            {
+                const bool light = (((x + i) >> 2) ^ (y >> 2)) & 1;
+                std::snprintf(line, sizeof(line), "0x%04X%s", light ? 0xFFFFu : 0x8C63u,
+                              i < 7 ? ", " : "\n");
+                data += line;
+            }
+        }
+    }
+    return data;
+}
+
+// ---- Stand-ins for programs that feed the RDP from the CPU ----
+
+// The head of a frame's first RDP list in the stand-ins: the depth image at 0x200000 cleared in
+// fill mode, the colour image (its address written at words 1 and 17 each frame) cleared to the
+// background, and the 32 x 32 16-bit checker_texture (its address put in at word stand_in_texture
+// by cpu_fed_lists) loaded as tile 0, wrapping at 32 texels both ways.
+const size_t stand_in_texture = 25; // the word of the texture's address
+inline std::vector<uint32_t> stand_in_head(uint32_t background)
+{
+    return {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x3E000000, 0x00200000, 0x3F10013F,
+            0x00200000, 0x2F300000, 0,          0x37000000, 0xFFFCFFFC, 0x364FC3BC, 0,
+            0x27000000, 0,          0x3F18013F, 0,          0x37000000, background, 0x364FC3BC,
+            0,          0x27000000, 0,          0x3D10001F, 0,          0x35101000, 0x07000000,
+            0x26000000, 0,          0x34000000, 0x0707C07C, 0x28000000, 0,          0x35101000,
+            0x00014050, 0x32000000, 0x0007C07C};
+}
+const size_t stand_in_second_image = 16 * 4; // the head's second colour image command, in bytes
+
+// The render modes of the stand-ins, each as the commands that set it (a pipe sync, the other
+// modes, the combiner and what they read): what 3D demos that feed the RDP from the CPU draw with.
+enum class DemoMode
+{
+    Gouraud,      // 1-cycle, the shade combiner, depth-tested opaque
+    Flat,         // 1-cycle, the primitive colour, depth-tested opaque
+    Textured,     // 1-cycle, perspective, bilinear, texel times shade, depth-tested opaque
+    AntiAliased,  // 1-cycle, the shade combiner, anti-aliased depth-tested opaque surface
+    Fogged,       // 2-cycle, perspective, bilinear, texel times shade, fog by the shade alpha
+    Translucent,  // 1-cycle, the shade combiner, blended by the shade alpha over the depth test
+};
+
+inline void set_mode(std::vector<uint32_t> &l, DemoMode mode, uint32_t prim)
+{
+    l.insert(l.end(), {0x27000000, 0});
+    switch (mode)
+    {
+        case DemoMode::Gouraud:
+            l.insert(l.end(), {0x2F000000, 0x0F0A0030, 0x3CFFFFFF, 0xFFFE793C});
+            break;
+        case DemoMode::Flat:
+            l.insert(l.end(), {0x2F000000, 0x0F0A0030, 0x3CFFFFFF, 0xFFFDF6FB, 0x3A000000, prim});
+            break;
+        case DemoMode::Textured:
+            l.insert(l.end(), {0x2F082C00, 0x0F0A0030, 0x3C127E24, 0xFFFFFDFE});
+            break;
+        case DemoMode::AntiAliased:
+            l.insert(l.end(), {0x2F000000, 0x0F0A2078, 0x3CFFFFFF, 0xFFFE793C});
+            break;
+        case DemoMode::Fogged:
+            l.insert(l.end(), {0x2F182C00, 0xCB022230, 0x3C127FFF, 0xFFFFF238, 0x38000000,
+                               0x8090A0FF});
+            break;
+        case DemoMode::Translucent:
+            l.insert(l.end(), {0x2F000000, 0x00504050, 0x3CFFFFFF, 0xFFFE793C});
+            break;
+    }
+}
+
+inline bool mode_textured(DemoMode m)
+{
+    return m == DemoMode::Textured || m == DemoMode::Fogged;
+}
+
+// A point of a stand-in's world turned by a about the vertical axis and seen in perspective from
+// 400 in front of the origin: on a 320 x 240 screen, with its texel, 1 / distance as w (at most
+// 0.9 within 200 of the origin) and its depth.
+struct WorldPoint
+{
+    double x, y, z, s, t, r, g, b, a;
+};
+
+inline std::pair<Vertex2, PointStwz> project(const WorldPoint &p, double turn, double fog_alpha)
+{
+    const double x = p.x * std::cos(turn) + p.z * std::sin(turn);
+    const double z = -p.x * std::sin(turn) + p.z * std::cos(turn);
+    const double scale = 300.0 / (400.0 + z);
+    // The fog's share grows with the distance (the 2-cycle mode's blender takes the shade alpha).
+    const double a = fog_alpha < 0 ? p.a : std::clamp((z + 150.0) / 400.0, 0.0, 1.0) * 255.0;
+    return {{160 + x * scale, 120 + p.y * scale, p.r, p.g, p.b, a},
+            {p.s, p.t, 0.6 * scale, (z + 250.0) * 50.0}};
+}
+
+// The triangle of three world points in a mode: shaded but for the primitive colour's, textured
+// where the mode reads texels, always with depth.
+inline void world_triangle(std::vector<uint32_t> &l, DemoMode mode, const WorldPoint (&p)[3],
+                           double turn)
+{
+    std::array<Vertex2, 3> v;
+    std::array<PointStwz, 3> stwz;
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto [screen, depth] = project(p[k], turn, mode == DemoMode::Fogged ? 1 : -1);
+        v[k] = screen;
+        stwz[k] = depth;
+    }
+    rdp_triangle(l, v, mode != DemoMode::Flat, &stwz, mode_textured(mode));
+}
+
+const unsigned demo_lists = 84;  // RDP lists a frame
+const unsigned demo_frames = 8;  // frames of lists, shown in turn
+const unsigned demo_shapes = 330; // the ball's small triangles
+
+// The frames' lists (demo_lists each, the first beginning with the head) for the DRAW macro of
+// cpu_fed_lists: a ground of two large textured triangles, a ball of small triangles of every
+// size from a few pixels to a few hundred, in groups of one mode each (some groups switch mode
+// half-way), and three large translucent triangles over them, the whole world turning.
+inline std::vector<std::vector<std::vector<uint32_t>>> demo_scene_lists()
+{
+    const double pi = std::acos(-1.0);
+    uint32_t seed = 20261229;
+    auto next = [&seed]
+    {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xFFFF) / 65535.0;
+    };
+    struct Shape
+    {
+        WorldPoint p[3];
+    };
+    std::vector<Shape> ball(demo_shapes);
+    for (Shape &sh : ball)
+    {
+        const double c[3] = {(next() * 2 - 1) * 110, (next() * 2 - 1) * 70 - 20,
+                             (next() * 2 - 1) * 110};
+        const double size = 4 + 30 * next() * next(); // mostly small, a few large
+        for (WorldPoint &w : sh.p)
+        {
+            w = {c[0] + (next() * 2 - 1) * size,
+                 c[1] + (next() * 2 - 1) * size,
+                 c[2] + (next() * 2 - 1) * size,
+                 next() * 48,
+                 next() * 48,
+                 60 + next() * 195,
+                 60 + next() * 195,
+                 60 + next() * 195,
+                 255};
+        }
+    }
+    const WorldPoint ground[4] = {{-190, 70, -190, 0, 0, 200, 180, 140, 255},
+                                  {190, 70, -190, 160, 0, 160, 200, 140, 255},
+                                  {190, 70, 190, 160, 160, 120, 140, 200, 255},
+                                  {-190, 70, 190, 0, 160, 180, 140, 200, 255}};
+    const DemoMode cycle[6] = {DemoMode::Gouraud, DemoMode::Textured,    DemoMode::Flat,
+                               DemoMode::Fogged,  DemoMode::AntiAliased, DemoMode::Textured};
+    const unsigned groups = demo_lists - 5; // the head, the ground and three translucent lists
+    std::vector<std::vector<std::vector<uint32_t>>> frames;
+    for (unsigned f = 0; f < demo_frames; ++f)
+    {
+        const double turn = 2 * pi * f / demo_frames;
+        std::vector<std::vector<uint32_t>> lists;
+        lists.push_back(stand_in_head(0x283848FF));
+        std::vector<uint32_t> l;
+        set_mode(l, DemoMode::Textured, 0);
+        world_triangle(l, DemoMode::Textured, {ground[0], ground[1], ground[2]}, turn);
+        world_triangle(l, DemoMode::Textured, {ground[0], ground[2], ground[3]}, turn);
+        lists.push_back(l);
+        for (unsigned g = 0; g < groups; ++g)
+        {
+            l.clear();
+            const unsigned first = g * demo_shapes / groups, end = (g + 1) * demo_shapes / groups;
+            DemoMode mode = cycle[g % 6];
+            const uint32_t prim = 0x40000000u * (g % 4) + 0x00A06000u + 0x30u * (g % 3) + 0xFF;
+            set_mode(l, mode, prim);
+            for (unsigned i = first; i < end; ++i)
+            {
+                // Every seventh group turns to the primitive colour half-way (a second draw).
+                if (g % 7 == 3 && i == (first + end) / 2)
+                {
+                    mode = DemoMode::Flat;
+                    set_mode(l, mode, prim ^ 0x00FF0000u);
+                }
+                world_triangle(l, mode, ball[i].p, turn + 0.3 * std::sin(i));
+            }
+            lists.push_back(l);
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            l.clear();
+            set_mode(l, DemoMode::Translucent, 0);
+            const double a = turn * (k % 2 ? 1 : -1) + k * 2.1;
+            WorldPoint p[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const double t = a + 2 * pi * i / 3;
+                p[i] = {70 * std::cos(t) + 40 * (k - 1), 60 * std::sin(t) - 10, -150.0 + 10 * k,
+                        0,  0, i == 0 ? 255.0 : 60, i == 1 ? 255.0 : 60, i == 2 ? 255.0 : 60,
+                        110};
+            }
+            world_triangle(l, DemoMode::Translucent, p, 0);
+            if (k == 2)
+            {
+                l.insert(l.end(), {0x29000000, 0});
+            }
+            lists.push_back(l);
+        }
+        frames.push_back(lists);
+    }
+    return frames;
+}
+
+// The cube of a CPU-fed 3D demo: a cube turning about two axes, its 12 triangles textured (the
+// texel times the shade, perspective, bilinear) and depth-tested, the far ones too, after the
+// background's and the depth buffer's fills. One RDP list a frame.
+inline std::vector<std::vector<std::vector<uint32_t>>> demo_cube_lists()
+{
+    const double pi = std::acos(-1.0);
+    const double corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                             {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    const double st[4][2] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+    std::vector<std::vector<std::vector<uint32_t>>> frames;
+    for (unsigned f = 0; f < table_frames; ++f)
+    {
+        const double a = 2 * pi * f / table_frames, b = 4 * pi * f / table_frames;
+        std::vector<uint32_t> l = stand_in_head(0x101830FF);
+        set_mode(l, DemoMode::Textured, 0);
+        for (int k = 0; k < 6; ++k)
+        {
+            WorldPoint q[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                const double *c = corners[faces[k][i]];
+                // Turned about x by b here; project() turns it about y by a.
+                const double y = c[1] * std::cos(b) - c[2] * std::sin(b);
+                const double z = c[1] * std::sin(b) + c[2] * std::cos(b);
+                q[i] = {c[0] * 80,
+                        y * 80,
+                        z * 80,
+                        st[i][0],
+                        st[i][1],
+                        120.0 + 135 * (i & 1),
+                        120 + 45 * k / 2.0 * (i >> 1),
+                        255.0 - 30 * k,
+                        255};
+            }
+            world_triangle(l, DemoMode::Textured, {q[0], q[1], q[2]}, a);
+            world_triangle(l, DemoMode::Textured, {q[0], q[2], q[3]}, a);
+        }
+        l.insert(l.end(), {0x29000000, 0});
+        frames.push_back({l});
+    }
+    return frames;
+}
+
+// A program that feeds the RDP from the CPU as such demos do: each frame the CPU writes that
+// frame's lists (a table of frames, each its lists back to back) into a command buffer at
+// 0x300000 with the frame buffer's address, and hands them to the RDP one list at a time, each
+// with its own start and end. Into a 32-bit frame buffer (frame_loop(3, 19)).
+inline std::string cpu_fed_lists(const std::vector<std::vector<std::vector<uint32_t>>> &frames)
+{
+    std::string data = "\n    .align 3\nlists:\n";
+    std::string bounds = "\n    .align 3\nbounds:\n";
+    char line[64];
+    size_t at = 0, per_frame = 0;
+    for (const auto &lists : frames)
+    {
+        per_frame = lists.size();
+        for (const auto &l : lists)
+        {
+            std::snprintf(line, sizeof(line), "    .word %zu\n", at);
+            bounds += line;
+            for (size_t i = 0; i < l.size() + (l.size() & 1); ++i)
+            {
+                const uint32_t w = i < l.size() ? l[i] : 0u;
+                std::snprintf(line, sizeof(line), "    .word 0x%08X\n", w);
+                data += &l == &lists.front() && i == stand_in_texture
+                            ? "    .word texture - 0x80000000\n"
+                            : line;
+            }
+            at += (l.size() + (l.size() & 1)) * 4;
+        }
+        std::snprintf(line, sizeof(line), "    .word %zu\n", at);
+        bounds += line;
+    }
+    char text[2048];
+    std::snprintf(text, sizeof(text), R"(
+    .macro DRAW
+    li    $t6, %zu
+    divu  $zero, $s0, $t6
+    mfhi  $t5
+    li    $t6, %zu
+    multu $t5, $t6
+    mflo  $t5
+    lui   $t1, %%hi(bounds)
+    addiu $t1, $t1, %%lo(bounds)
+    addu  $t1, $t1, $t5
+    lui   $t3, %%hi(lists)
+    addiu $t3, $t3, %%lo(lists)
+    lw    $t4, 0($t1)
+    lw    $t5, %zu($t1)
+    addu  $t4, $t4, $t3
+    addu  $t5, $t5, $t3
+    lui   $t2, 0xA030
+1:  lw    $t7, 0($t4)
+    lw    $t8, 4($t4)
+    sw    $t7, 0($t2)
+    sw    $t8, 4($t2)
+    addiu $t4, $t4, 8
+    bne   $t4, $t5, 1b
+    addiu $t2, $t2, 8
+    lui   $t2, 0xA030
+    sw    $s1, 4($t2)
+    sw    $s1, %zu($t2)
+    lw    $t9, 0($t1)
+    lui   $t0, 0xA410
+    lui   $t8, 0x0030
+    li    $t7, %zu
+2:  lw    $t4, 0($t1)
+    lw    $t5, 4($t1)
+    subu  $t4, $t4, $t9
+    subu  $t5, $t5, $t9
+    addu  $t4, $t4, $t8
+    addu  $t5, $t5, $t8
+    sw    $t4, 0($t0)
+    sw    $t5, 4($t0)
+    addiu $t7, $t7, -1
+    bnez  $t7, 2b
+    addiu $t1, $t1, 4
+    .endm
+)",
+                  frames.size(), (per_frame + 1) * 4, per_frame * 4, stand_in_second_image + 4,
+                  per_frame);
+    return text + frame_loop(3, 19) + checker_texture() + data + bounds;
+}
+
+// A scene of the shape of a CPU-fed 3D demo (demo_scene_lists).
+inline std::string demo_shaped_scene()
+{
+    return cpu_fed_lists(demo_scene_lists());
+}
+
+// The turning cube as such a demo draws it (demo_cube_lists).
+inline std::string demo_cube()
+{
+    return cpu_fed_lists(demo_cube_lists());
+}
+
 // ---- A display list through a graphics task ----
 
 // A 4 x 4 matrix in the RSP's fixed-point layout: the whole parts of the 16 entries (row by row)
@@ -760,22 +1123,8 @@ inline std::string display_list_cube(bool fogged = false)
 {
     const double pi = std::acos(-1.0);
     const int row = grid + 1;
-    std::string data = "\n    .align 4\ntexture:\n";
+    std::string data = checker_texture();
     char line[160];
-    for (int y = 0; y < 32; ++y)
-    {
-        for (int x = 0; x < 32; x += 8)
-        {
-            data += "    .half ";
-            for (int i = 0; i < 8; ++i)
-            {
-                const bool light = (((x + i) >> 2) ^ (y >> 2)) & 1;
-                std::snprintf(line, sizeof(line), "0x%04X%s", light ? 0xFFFFu : 0x8C63u,
-                              i < 7 ? ", " : "\n");
-                data += line;
-            }
-        }
-    }
     // Vertices: x, y, z, flag, s, t (texels in S10.5), r, g, b, a; 49 a face.
     data += "    .align 4\nvertices:\n";
     const int axes[6][3] = {{0, 1, 2}, {0, 1, 2}, {2, 1, 0}, {2, 1, 0}, {0, 2, 1}, {0, 2, 1}};

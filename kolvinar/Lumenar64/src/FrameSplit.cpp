@@ -27,6 +27,8 @@ struct State
     double cpu = 0;     // seconds this thread ran (the renderer and the driver's calls on it)
     double gl = 0;      // seconds it waited (for the driver's rasterising threads)
     double pixels = 0;  // pixels of the triangles drawn
+    u64 draws = 0;      // draws of triangles, rectangles and lines
+    u64 clears = 0;     // clears and rectangle fills
 };
 // Made at its first use (no code runs before main).
 State &splitState()
@@ -69,8 +71,9 @@ void stop()
         return;
     if (FILE *f = std::fopen(state.path.c_str(), "a"))
     {
-        std::fprintf(f, "renderer %llu %.6f %.6f %.0f\n", (unsigned long long)state.requests,
-                     state.cpu, state.gl, state.pixels);
+        std::fprintf(f, "renderer %llu %.6f %.6f %.0f %llu %llu\n",
+                     (unsigned long long)state.requests, state.cpu, state.gl, state.pixels,
+                     (unsigned long long)state.draws, (unsigned long long)state.clears);
         std::fclose(f);
     }
     state = State();
@@ -82,10 +85,27 @@ bool on()
     return state.on;
 }
 
+void countDraw()
+{
+    State &state = splitState();
+    if (state.on)
+        ++state.draws;
+}
+
+void countClear()
+{
+    State &state = splitState();
+    if (state.on)
+        ++state.clears;
+}
+
 void countTriangles(const graphics::Context::DrawTriangleParameters &params)
 {
     State &state = splitState();
-    if (!state.on || params.vertices == nullptr)
+    if (!state.on)
+        return;
+    ++state.draws;
+    if (params.vertices == nullptr)
         return;
     const auto &vp = gSP.viewport;
     // A vertex in the buffer's N64 pixels: screen-space ones as they are, the others projected.

@@ -7,8 +7,10 @@
 // it hands the driver (their area in the draw buffer's pixels: the fragments the driver shades,
 // those a program discards included). The wait makes the driver's work a figure of its own (its
 // cost is that of a frame whose work can no longer overlap the next request), so the mode is for
-// measuring only. At the ROM's close one line is added to the file:
-//   renderer <requests> <CPU seconds> <GL seconds> <triangle pixels>
+// measuring only. It also counts the draws (of triangles, rectangles and lines) and the clears
+// (of a colour or depth buffer, or a fill of a rectangle) it asks of the driver. At the ROM's
+// close one line is added to the file:
+//   renderer <requests> <CPU seconds> <GL seconds> <triangle pixels> <draws> <clears>
 #pragma once
 
 #include <chrono>
@@ -26,8 +28,11 @@ void stop();
 
 // Whether the split is on.
 bool on();
-// A draw of triangles, counted.
+// A draw of triangles, counted with its pixels.
 void countTriangles(const graphics::Context::DrawTriangleParameters &params);
+// A draw of rectangles or a line; a clear.
+void countDraw();
+void countClear();
 
 // One request, timed when it is the outermost one.
 class Scope

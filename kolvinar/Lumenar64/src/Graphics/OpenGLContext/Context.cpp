@@ -115,6 +115,7 @@ void Context::setBlendColor(f32 red, f32 green, f32 blue, f32 alpha)
 void Context::clearColorBuffer(f32 red, f32 green, f32 blue, f32 alpha)
 {
     noteDraw();
+    frame_split::countClear();
     m_impl->clearColorBuffer(red, green, blue, alpha);
 }
 bool Context::fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4])
@@ -122,11 +123,13 @@ bool Context::fillColorRect(f32 x0, f32 y0, f32 x1, f32 y1, const f32 color[4])
     if (!m_impl->fillColorRect(x0, y0, x1, y1, color))
         return false;
     noteDraw();
+    frame_split::countClear();
     return true;
 }
 void Context::clearDepthBuffer()
 {
     noteDraw();
+    frame_split::countClear();
     m_impl->clearDepthBuffer();
 }
 void Context::setPolygonOffset(f32 factor, f32 units)
@@ -324,11 +327,13 @@ void Context::drawTriangles(const DrawTriangleParameters &params)
 void Context::drawRects(const DrawRectParameters &params)
 {
     noteDraw();
+    frame_split::countDraw();
     m_impl->drawRects(params);
 }
 void Context::drawLine(f32 width, SPVertex *vertices)
 {
     noteDraw();
+    frame_split::countDraw();
     m_impl->drawLine(width, vertices);
 }
 f32 Context::getMaxLineWidth()
