@@ -93,8 +93,23 @@ constexpr uint8_t G_MW_SEGMENT = 0x06;
 constexpr unsigned DLIST_MAX_DEPTH = 18;
 constexpr uint32_t DLIST_MAX_COMMANDS = 1u << 20;
 
-// The second generation's microcodes name themselves in their data ("F3DEX2", "F3DZEX",
-// "F3DLX2", "S2DEX2", "L3DEX2"); any other is taken for the first.
+// Whether the bytes at `at` in RDRAM are the text.
+static bool dram_text_at(const hle_t *hle, uint32_t at, const char *text)
+{
+    for (uint32_t k = 0; text[k] != '\0'; ++k)
+    {
+        if (dram_r8(hle, at + k) != (uint8_t)text[k])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The second generation's microcodes name themselves in their data: a name with "EX2", "LX2" or
+// "ZEX" in it ("F3DEX2", "F3DZEX", "F3DLX2", "S2DEX2", "L3DEX2"), or a version text whose version
+// is 2 ("RSP Gfx ucode F3DEX       fifo 2.05", as the second generation's F3DEX names itself,
+// read where the renderer reads it); any other is taken for the first.
 static const dlist_opcodes &dlist_opcodes_of(const hle_t *hle)
 {
     const uint32_t data = task_word(hle, TASK_UCODE_DATA);
@@ -105,12 +120,15 @@ static const dlist_opcodes &dlist_opcodes_of(const hle_t *hle)
     {
         for (const char *mark : marks)
         {
-            if (dram_r8(hle, data + i) == (uint8_t)mark[0] &&
-                dram_r8(hle, data + i + 1) == (uint8_t)mark[1] &&
-                dram_r8(hle, data + i + 2) == (uint8_t)mark[2])
+            if (dram_text_at(hle, data + i, mark))
             {
                 return F3DEX2_OPCODES;
             }
+        }
+        if (i + 32 <= size && dram_text_at(hle, data + i, "RSP Gfx ucode F3D") &&
+            dram_r8(hle, data + i + 31) == '2')
+        {
+            return F3DEX2_OPCODES;
         }
     }
     return F3D_OPCODES;

@@ -1042,39 +1042,48 @@ TEST(MachinePrograms, BootLeavesCauseAndThePiAsTheConsoleDoes)
 // A program that starts a graphics task, as the libraries do, whose display list the machine has
 // no renderer for, then waits a bounded time for the DP interrupt in MI_INTR. The interrupt comes
 // at the end of the task when the list sends a full sync, in either generation of the F3D family's
-// numbering (the second named by the microcode's data), through a call into a list at a segment
-// the list sets; a list without a full sync raises none. The SP interrupt of the task's end comes
-// in either case.
+// numbering (the second named by the microcode's data: by its name, or by the version 2 of its
+// version text, as F3DEX names itself in that generation), through a call into a list at a
+// segment the list sets; a list without a full sync raises none. The SP interrupt of the task's
+// end comes in either case.
 TEST(MachinePrograms, AGraphicsTaskWithoutARendererRaisesTheDpInterruptAtItsFullSync)
 {
     struct Case
     {
         const char *name;
-        bool second_generation;
+        const char *ucode;           // the text in the microcode's data
         std::vector<uint32_t> list;  // at 0x00200000
         std::vector<uint32_t> inner; // at 0x00200100
         bool dp;
     };
+    const char *const first = "F3DEX.NoN", *const second = "F3DEX2.Rej";
     const Case cases[] = {
-        {"F3D: a full sync, then the end", false, {0xE9000000, 0, 0xB8000000, 0}, {}, true},
+        {"F3D: a full sync, then the end", first, {0xE9000000, 0, 0xB8000000, 0}, {}, true},
         {"F3DEX2: a call into segment 6, which syncs",
-         true,
+         second,
          {0xDB060018, 0x00200100, 0xDE000000, 0x06000000, 0xDF000000, 0},
          {0xE7000000, 0, 0xE9000000, 0, 0xDF000000, 0},
          true},
+        // Its triangles' 0x06 is the first generation's call: read so, the walk would go through
+        // the triangle's words as a list at 0x000406 and never come to the sync.
+        {"F3DEX named fifo 2.05: two triangles, then a full sync",
+         "RSP Gfx ucode F3DEX       fifo 2.05  Yoshitaka Yasumoto 1998",
+         {0x06000204, 0x00000406, 0xE9000000, 0, 0xDF000000, 0},
+         {},
+         true},
         {"F3D: a branch to a list that syncs",
-         false,
+         first,
          {0x06010000, 0x00200100, 0xB8000000, 0},
          {0xE9000000, 0, 0xB8000000, 0},
          true},
-        {"F3D: a pipe sync only", false, {0xE7000000, 0, 0xB8000000, 0}, {}, false},
+        {"F3D: a pipe sync only", first, {0xE7000000, 0, 0xB8000000, 0}, {}, false},
         {"F3DEX2: a list that branches to itself ends at the walk's bound",
-         true,
+         second,
          {0xDE010000, 0x00200000},
          {},
          false},
-        {"F3D: calls without end end at the depth bound",
-         false,
+        {"F3D named fifo 1.23: calls without end end at the depth bound",
+         "RSP Gfx ucode F3DEX       fifo 1.23  Yoshitaka Yasumoto 1996",
          {0x06000000, 0x00200000},
          {},
          false},
@@ -1092,10 +1101,17 @@ TEST(MachinePrograms, AGraphicsTaskWithoutARendererRaisesTheDpInterruptAtItsFull
         };
         store(0, c.list);
         store(0x100, c.inner);
-        // The microcode's data: its name.
-        store(0x1000, c.second_generation
-                          ? std::vector<uint32_t>{0x46334445, 0x58322E52, 0x656A0000}
-                          : std::vector<uint32_t>{0x46334445, 0x582E4E6F, 0x4E000000});
+        // The microcode's data: its text, in big-endian words.
+        std::vector<uint32_t> text;
+        for (size_t i = 0; c.ucode[i] != '\0'; ++i)
+        {
+            if (i % 4 == 0)
+            {
+                text.push_back(0);
+            }
+            text.back() |= uint32_t(uint8_t(c.ucode[i])) << (24 - 8 * (i % 4));
+        }
+        store(0x1000, text);
         const std::vector<uint32_t> program = boot_program(R"(
     lui $a0, 0xA404           # SP
     lui $a1, 0xA430           # MI
