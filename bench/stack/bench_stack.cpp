@@ -47,7 +47,9 @@
 // Gouraud triangles a frame that the CPU sends as RDP lists; and two stand-ins for 3D demos that
 // feed the RDP from the CPU, each costing what its program costs (StandsFor): a scene of the
 // demo's shape (84 RDP lists a frame, about 95 draws of small and large overlapping triangles in
-// six render modes, 1.2 windows of fill) and a textured, depth-tested turning cube
+// six render modes, 1.2 windows of fill) and a textured, depth-tested turning cube; and a game
+// shaped as the console's SDK builds one (threads, a message queue woken by the VI's and the SP's
+// interrupts, an idle thread that branches to itself, a graphics task a frame)
 // (bench/stack/built_roms.h).
 // They boot through the boot code of a test ROM (its first 4 KiB, read from the test ROM folder
 // at run time) and are assembled with the mips64 binutils; without those they are reported as not
@@ -68,7 +70,8 @@
 // defaults for every ROM; at least 60 in the 1280 x 720 screen's default window; a frame time
 // deviation under 5 % with vsync on; at least 200 headless at defaults on the cube; the first
 // picture within 1 s of the start; each stand-in at least 0.4 of its floor in the 640 x 480
-// window, and the demo-shaped scene's requests, draws and fill a frame within twice the demo's.
+// window, and the demo-shaped scene's requests, draws and fill a frame within twice the demo's;
+// the SDK-shaped game's core alone at least 15 times real time.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -124,6 +127,7 @@ struct Rom
     std::string missing; // why, then
     double target_fps;   // at 1x headless; 0 for none there
     const StandsFor *stands_for = nullptr; // a stand-in's program: its floor is measured too
+    double core_goal = 0; // the core alone's target in times real time (60 frames a second)
 };
 
 // The programs measured: QV_BENCH_APP and QV_BENCH_CORE name others (an older build, to compare in
@@ -1111,6 +1115,12 @@ int main(int argc, char **argv)
                               "demo_scene.z64", "BENCH DEMO SCENE",
                               built_roms::demo_shaped_scene(), 0));
     every.back().stands_for = &demo_3d;
+    every.push_back(built_rom(roms, dir,
+                              "SDK-shaped game: threads, messages, an idle thread and a graphics "
+                              "task a frame",
+                              "sdk_shaped.z64", "BENCH SDK SHAPED",
+                              built_roms::sdk_shaped_program(), 0));
+    every.back().core_goal = 15;
     every.push_back(built_rom(roms, dir, "demo cube: textured depth-tested RDP triangles from the CPU",
                               "demo_cube.z64", "BENCH DEMO CUBE", built_roms::demo_cube(), 0));
     every.back().stands_for = &demo_cube;
@@ -1145,6 +1155,27 @@ int main(int argc, char **argv)
     {
         const std::vector<double> core_first = core_of(first);
         core_every = core_of(every);
+        for (size_t i = 0; i < every.size(); ++i)
+        {
+            const Rom &r = every[i];
+            if (r.core_goal <= 0)
+            {
+                continue;
+            }
+            const std::string what = "core alone (kolvinar-run, recompiler), " + r.label;
+            if (r.path.empty() || std::isnan(core_every[i]))
+            {
+                bench::not_measured("bench_stack", what,
+                                    r.path.empty() ? r.missing : "kolvinar-run failed",
+                                    "times real time", bench::Better::Higher, r.core_goal);
+                continue;
+            }
+            std::printf("%s: the core alone %.0f frames per second, %.1f times real time (%s)\n",
+                        r.label.c_str(), core_every[i], core_every[i] / 60.0,
+                        window_bench::load().c_str());
+            bench::target("bench_stack", what, core_every[i] / 60.0, "times real time",
+                          bench::Better::Higher, r.core_goal);
+        }
         const Mode one = make_mode(dir, "1x headless (320 x 240)",
                                    "kolvinar-43screensize = \"320x240\"\n", 60, 1260, 3);
         run_mode(dir, one, first, core_first, -1, "whole stack");

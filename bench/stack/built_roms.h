@@ -17,11 +17,10 @@
 namespace built_roms
 {
 
-// The video interface as the RDP test ROMs set it (320 x 240, NTSC; status 2 for 16-bit pixels,
-// 3 for 32-bit), then a loop of one frame each: s0 counts the frames, s1 is the frame buffer drawn
-// this frame (0x100000, and 0x100000 + (1 << shift) every other frame); DRAW draws into it, the VI
-// is pointed at it and the loop waits for the vertical interrupt's line (0x200) to come and go.
-inline std::string frame_loop(unsigned vi_status, unsigned shift)
+// The program's start: the video interface as the RDP test ROMs set it (320 x 240, NTSC; status 2
+// for 16-bit pixels, 3 for 32-bit), its frame buffer at 0x100000 and its interrupt at half-line
+// 0x200; $a0 is left at the VI's registers.
+inline std::string vi_start(unsigned vi_status)
 {
     char head[512];
     std::snprintf(head, sizeof(head), R"(
@@ -40,17 +39,6 @@ _start:
     sw    $t0, 0x08($a0)
 )",
                   vi_status);
-    char body[256];
-    std::snprintf(body, sizeof(body), R"(
-    li    $s0, 0
-frame:
-    andi  $t0, $s0, 1
-    sll   $t0, $t0, %u
-    lui   $s1, 0x0010
-    addu  $s1, $s1, $t0
-    DRAW
-)",
-                  shift);
     return std::string(head) + R"(
     li    $t0, 0x200
     sw    $t0, 0x0C($a0)
@@ -72,8 +60,26 @@ frame:
     li    $t0, 0x200
     sw    $t0, 0x30($a0)
     li    $t0, 0x400
-    sw    $t0, 0x34($a0))" +
-           body + R"(
+    sw    $t0, 0x34($a0))";
+}
+
+// vi_start, then a loop of one frame each: s0 counts the frames, s1 is the frame buffer drawn
+// this frame (0x100000, and 0x100000 + (1 << shift) every other frame); DRAW draws into it, the VI
+// is pointed at it and the loop waits for the vertical interrupt's line (0x200) to come and go.
+inline std::string frame_loop(unsigned vi_status, unsigned shift)
+{
+    char body[256];
+    std::snprintf(body, sizeof(body), R"(
+    li    $s0, 0
+frame:
+    andi  $t0, $s0, 1
+    sll   $t0, $t0, %u
+    lui   $s1, 0x0010
+    addu  $s1, $s1, $t0
+    DRAW
+)",
+                  shift);
+    return vi_start(vi_status) + body + R"(
     lui   $a0, 0xA440
     sw    $s1, 0x04($a0)
     li    $t0, 0x200
@@ -94,8 +100,8 @@ frame:
 // 2 KiB at its `ucode_data`; a DRAM stack, none by default; the task's data at the physical
 // address in $t3, $t4 bytes long), then the RSP started (halt, broke and single-step cleared, the
 // interrupt on break set, as the system library does: the halt comes back with that interrupt)
-// and waited for until it halts. It uses $t0-$t2 and $t8; PHYS makes a KSEG0 address physical,
-// TASK_SEGMENT writes a segment's physical address and size.
+// and, unless wait is 0, waited for until it halts. It uses $t0-$t2 and $t8; PHYS makes a KSEG0
+// address physical, TASK_SEGMENT writes a segment's physical address and size.
 inline const char *const rsp_task = R"(
     .macro PHYS reg
     lui   $t8, 0x1FFF
@@ -110,7 +116,7 @@ inline const char *const rsp_task = R"(
     li    $t2, \size
     sw    $t2, \at+4($t0)
     .endm
-    .macro RSP_TASK type, stack=0, stack_size=0
+    .macro RSP_TASK type, stack=0, stack_size=0, wait=1
     lui   $t0, 0xA400
     li    $t1, \type
     sw    $t1, 0xFC0($t0)
@@ -128,10 +134,12 @@ inline const char *const rsp_task = R"(
     lui   $t0, 0xA404
     li    $t1, 0x125
     sw    $t1, 0x10($t0)
+    .if \wait
 3:  lw    $t1, 0x10($t0)
     andi  $t1, $t1, 1
     beqz  $t1, 3b
     nop
+    .endif
     .endm
 )";
 
@@ -288,8 +296,8 @@ inline void rdp_triangle(std::vector<uint32_t> &out, std::array<Vertex2, 3> v, b
     const double fy = std::floor(v1.y) - v1.y;             // the top edge starts on v1's whole line
     const double cy = std::floor(v2.y * 4.0) / 4.0 - v2.y; // the low edge on v2's quarter line
     const double xh = v1.x + fy * ish, xm = v1.x + fy * ism, xl = v2.x + cy * isl;
-    const uint32_t command = (shade ? 0x0C000000u : 0x08000000u) |
-                             (stwz ? (texture ? 0x03000000u : 0x01000000u) : 0u);
+    const uint32_t command =
+        (shade ? 0x0C000000u : 0x08000000u) | (stwz ? (texture ? 0x03000000u : 0x01000000u) : 0u);
     out.push_back(command | left << 23 | s11_2(v3.y));
     out.push_back(s11_2(v2.y) << 16 | s11_2(v1.y));
     for (double d : {xl, isl, xh, ish, xm, ism})
@@ -727,12 +735,11 @@ inline std::string checker_texture()
 const size_t stand_in_texture = 25; // the word of the texture's address
 inline std::vector<uint32_t> stand_in_head(uint32_t background)
 {
-    return {0x3F18013F, 0,          0x2D000000, 0x005003C0, 0x3E000000, 0x00200000, 0x3F10013F,
-            0x00200000, 0x2F300000, 0,          0x37000000, 0xFFFCFFFC, 0x364FC3BC, 0,
-            0x27000000, 0,          0x3F18013F, 0,          0x37000000, background, 0x364FC3BC,
-            0,          0x27000000, 0,          0x3D10001F, 0,          0x35101000, 0x07000000,
-            0x26000000, 0,          0x34000000, 0x0707C07C, 0x28000000, 0,          0x35101000,
-            0x00014050, 0x32000000, 0x0007C07C};
+    return {0x3F18013F, 0, 0x2D000000, 0x005003C0, 0x3E000000, 0x00200000, 0x3F10013F, 0x00200000,
+            0x2F300000, 0, 0x37000000, 0xFFFCFFFC, 0x364FC3BC, 0,          0x27000000, 0,
+            0x3F18013F, 0, 0x37000000, background, 0x364FC3BC, 0,          0x27000000, 0,
+            0x3D10001F, 0, 0x35101000, 0x07000000, 0x26000000, 0,          0x34000000, 0x0707C07C,
+            0x28000000, 0, 0x35101000, 0x00014050, 0x32000000, 0x0007C07C};
 }
 const size_t stand_in_second_image = 16 * 4; // the head's second colour image command, in bytes
 
@@ -740,12 +747,12 @@ const size_t stand_in_second_image = 16 * 4; // the head's second colour image c
 // modes, the combiner and what they read): what 3D demos that feed the RDP from the CPU draw with.
 enum class DemoMode
 {
-    Gouraud,      // 1-cycle, the shade combiner, depth-tested opaque
-    Flat,         // 1-cycle, the primitive colour, depth-tested opaque
-    Textured,     // 1-cycle, perspective, bilinear, texel times shade, depth-tested opaque
-    AntiAliased,  // 1-cycle, the shade combiner, anti-aliased depth-tested opaque surface
-    Fogged,       // 2-cycle, perspective, bilinear, texel times shade, fog by the shade alpha
-    Translucent,  // 1-cycle, the shade combiner, blended by the shade alpha over the depth test
+    Gouraud,     // 1-cycle, the shade combiner, depth-tested opaque
+    Flat,        // 1-cycle, the primitive colour, depth-tested opaque
+    Textured,    // 1-cycle, perspective, bilinear, texel times shade, depth-tested opaque
+    AntiAliased, // 1-cycle, the shade combiner, anti-aliased depth-tested opaque surface
+    Fogged,      // 2-cycle, perspective, bilinear, texel times shade, fog by the shade alpha
+    Translucent, // 1-cycle, the shade combiner, blended by the shade alpha over the depth test
 };
 
 inline void set_mode(std::vector<uint32_t> &l, DemoMode mode, uint32_t prim)
@@ -766,8 +773,8 @@ inline void set_mode(std::vector<uint32_t> &l, DemoMode mode, uint32_t prim)
             l.insert(l.end(), {0x2F000000, 0x0F0A2078, 0x3CFFFFFF, 0xFFFE793C});
             break;
         case DemoMode::Fogged:
-            l.insert(l.end(), {0x2F182C00, 0xCB022230, 0x3C127FFF, 0xFFFFF238, 0x38000000,
-                               0x8090A0FF});
+            l.insert(l.end(),
+                     {0x2F182C00, 0xCB022230, 0x3C127FFF, 0xFFFFF238, 0x38000000, 0x8090A0FF});
             break;
         case DemoMode::Translucent:
             l.insert(l.end(), {0x2F000000, 0x00504050, 0x3CFFFFFF, 0xFFFE793C});
@@ -815,8 +822,8 @@ inline void world_triangle(std::vector<uint32_t> &l, DemoMode mode, const WorldP
     rdp_triangle(l, v, mode != DemoMode::Flat, &stwz, mode_textured(mode));
 }
 
-const unsigned demo_lists = 84;  // RDP lists a frame
-const unsigned demo_frames = 8;  // frames of lists, shown in turn
+const unsigned demo_lists = 84;   // RDP lists a frame
+const unsigned demo_frames = 8;   // frames of lists, shown in turn
 const unsigned demo_shapes = 330; // the ball's small triangles
 
 // The frames' lists (demo_lists each, the first beginning with the head) for the DRAW macro of
@@ -901,8 +908,14 @@ inline std::vector<std::vector<std::vector<uint32_t>>> demo_scene_lists()
             for (int i = 0; i < 3; ++i)
             {
                 const double t = a + 2 * pi * i / 3;
-                p[i] = {70 * std::cos(t) + 40 * (k - 1), 60 * std::sin(t) - 10, -150.0 + 10 * k,
-                        0,  0, i == 0 ? 255.0 : 60, i == 1 ? 255.0 : 60, i == 2 ? 255.0 : 60,
+                p[i] = {70 * std::cos(t) + 40 * (k - 1),
+                        60 * std::sin(t) - 10,
+                        -150.0 + 10 * k,
+                        0,
+                        0,
+                        i == 0 ? 255.0 : 60,
+                        i == 1 ? 255.0 : 60,
+                        i == 2 ? 255.0 : 60,
                         110};
             }
             world_triangle(l, DemoMode::Translucent, p, 0);
@@ -1113,13 +1126,20 @@ inline unsigned display_list_triangles()
 // triangles to the RDP. The CPU writes the frame buffer's address and the frame's matrix into the
 // list, puts the task in DMEM, starts the RSP (clearing halt, broke and single-step, and setting
 // the interrupt on break, as the system library does: the halt comes back with that interrupt)
-// and waits for it to halt. Fogged, the same in 2-cycle mode as a game draws a fogged scene: the
+// and waits for it to halt (the DRAW macro of display_list_task, which can also leave the wait to
+// the program). Fogged, the same in 2-cycle mode as a game draws a fogged scene: the
 // first cycle's combiner takes texel times shade and its blender mixes in the fog colour by the
 // shade alpha that the RSP computes from each vertex's depth, the second cycle passes them on.
 // The fog's depths are 500 + 500 z / w: with this projection the cube (296 to 504 from the eye)
 // spans about 875 to 948, so fog from 880 to 940 leaves the nearest corner clear, tints the face
 // turned to the eye by about a third and hides what lies beyond 440 from the eye in the fog colour.
-inline std::string display_list_cube(bool fogged = false)
+struct TaskProgram
+{
+    std::string draw; // the LA and PHYS macros and the DRAW macro (frame s0 into buffer s1)
+    std::string data; // the texture, vertices, matrices, microcode segments and display list
+};
+
+inline TaskProgram display_list_task(bool fogged, bool wait_for_halt)
 {
     const double pi = std::acos(-1.0);
     const int row = grid + 1;
@@ -1276,10 +1296,238 @@ dl_mv:
     LA    $t4, dlist_end
     PHYS  $t4
     subu  $t4, $t4, $t3
-    RSP_TASK 1, dram_stack, 0x400
+    RSP_TASK 1, dram_stack, 0x400, )" +
+                             std::string(wait_for_halt ? "1" : "0") + R"(
     .endm
 )";
-    return rsp_task + draw + frame_loop(2, 18) + data;
+    return {rsp_task + draw, data};
+}
+
+inline std::string display_list_cube(bool fogged = false)
+{
+    const TaskProgram task = display_list_task(fogged, true);
+    return task.draw + frame_loop(2, 18) + task.data;
+}
+
+// ---- A program shaped as a game built with the console's SDK ----
+
+// A game as the SDK's operating system runs it: two threads and a message queue, driven by
+// interrupts. The game's thread waits in a receive (a system call) for the vertical retrace's
+// message, does a frame's work on the CPU, starts the frame's graphics task (display_list_task's
+// cube, without its wait) and waits again for the task's end (the SP's interrupt), then shows the
+// frame and queues the next sound buffer (TONE); while it waits, the idle thread runs, a branch
+// to itself with interrupts enabled, as the SDK's idle thread is. The exception handler saves the
+// running thread's registers, takes the RCP's interrupt (the VI's and the SP's, each cleared and
+// posted to the queue, waking the game's thread if it waits) or the system call (a message taken
+// from the queue, or the thread set waiting and the idle thread run), and returns into the thread
+// that runs next. The frame buffers are 16-bit, 0x100000 and 0x140000.
+inline std::string sdk_shaped_program()
+{
+    const TaskProgram task = display_list_task(false, false);
+    // A thread's record: its 32 registers (8 bytes each), HI, LO, the EPC and whether it waits.
+    const char *const macros = R"(
+    .macro SAVE_REGS
+    .irp r, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,28,29,30,31
+    sd    $\r, \r*8($k0)
+    .endr
+    .endm
+    .macro LOAD_REGS
+    .irp r, 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,28,29,30,31
+    ld    $\r, \r*8($k0)
+    .endr
+    .endm
+    .macro GAME_WORK
+    LA    $t0, work
+    li    $t1, 1024
+    move  $t2, $s0
+1:  lw    $t3, 0($t0)
+    addu  $t3, $t3, $t2
+    xor   $t2, $t2, $t3
+    sll   $t4, $t2, 3
+    addu  $t2, $t2, $t4
+    sw    $t3, 0($t0)
+    addiu $t1, $t1, -1
+    bnez  $t1, 1b
+    addiu $t0, $t0, 4
+    .endm
+)";
+    const char *const program = R"(
+    LA    $t0, current
+    addiu $t1, $t0, 0x300
+1:  sw    $zero, 0($t0)
+    addiu $t0, $t0, 4
+    bne   $t0, $t1, 1b
+    nop
+    lui   $t0, 0xA000
+    LA    $t1, vector
+    .irp k, 0,4,8,12
+    lw    $t2, \k($t1)
+    sw    $t2, 0x180+\k($t0)
+    .endr
+    LA    $t0, tcb_idle
+    LA    $t1, idle
+    sw    $t1, 272($t0)
+    LA    $t0, current
+    LA    $t1, tcb_game
+    sw    $t1, 0($t0)
+    lui   $t0, 0xA440
+    sw    $zero, 0x10($t0)
+    lui   $t0, 0xA404
+    li    $t1, 0x8
+    sw    $t1, 0x10($t0)
+    lui   $t0, 0xA430
+    li    $t1, 0x0082
+    sw    $t1, 0x0C($t0)
+    lui   $t0, 0x2000
+    ori   $t0, $t0, 0x0401
+    mtc0  $t0, $12
+    nop
+    li    $s0, 0
+game:
+1:  jal   recv
+    nop
+    li    $t0, 1
+    bne   $v0, $t0, 1b
+    nop
+    andi  $t0, $s0, 1
+    sll   $t0, $t0, 18
+    lui   $s1, 0x0010
+    addu  $s1, $s1, $t0
+    GAME_WORK
+    DRAW
+2:  jal   recv
+    nop
+    li    $t0, 2
+    bne   $v0, $t0, 2b
+    nop
+    lui   $a0, 0xA440
+    sw    $s1, 0x04($a0)
+    TONE
+    b     game
+    addiu $s0, $s0, 1
+
+recv:
+    syscall
+    jr    $ra
+    nop
+
+idle:
+    b     idle
+    nop
+
+vector:
+    lui   $k0, %hi(exception)
+    addiu $k0, $k0, %lo(exception)
+    jr    $k0
+    nop
+
+exception:
+    lui   $k0, %hi(current)
+    lw    $k0, %lo(current)($k0)
+    SAVE_REGS
+    mfhi  $t0
+    sd    $t0, 256($k0)
+    mflo  $t0
+    sd    $t0, 264($k0)
+    mfc0  $t0, $14
+    sw    $t0, 272($k0)
+    mfc0  $t0, $13
+    andi  $t1, $t0, 0x7C
+    bnez  $t1, system_call
+    nop
+    lui   $t2, 0xA430
+    lw    $t3, 0x08($t2)
+    andi  $t4, $t3, 0x08
+    beqz  $t4, 1f
+    nop
+    lui   $t5, 0xA440
+    sw    $zero, 0x10($t5)
+    jal   post
+    li    $a0, 1
+1:  andi  $t4, $t3, 0x01
+    beqz  $t4, dispatch
+    nop
+    lui   $t5, 0xA404
+    li    $t6, 0x8
+    sw    $t6, 0x10($t5)
+    jal   post
+    li    $a0, 2
+    b     dispatch
+    nop
+
+post:
+    LA    $t6, tcb_game
+    lw    $t7, 280($t6)
+    beqz  $t7, 1f
+    nop
+    sw    $zero, 280($t6)
+    sd    $a0, 16($t6)
+    LA    $t7, current
+    jr    $ra
+    sw    $t6, 0($t7)
+1:  LA    $t6, queue
+    lw    $t7, 32($t6)
+    sltiu $t9, $t7, 8
+    beqz  $t9, 2f
+    lw    $t8, 36($t6)
+    addu  $t9, $t8, $t7
+    andi  $t9, $t9, 7
+    sll   $t9, $t9, 2
+    addu  $t9, $t9, $t6
+    sw    $a0, 0($t9)
+    addiu $t7, $t7, 1
+    sw    $t7, 32($t6)
+2:  jr    $ra
+    nop
+
+system_call:
+    lw    $t0, 272($k0)
+    addiu $t0, $t0, 4
+    sw    $t0, 272($k0)
+    LA    $t6, queue
+    lw    $t7, 32($t6)
+    beqz  $t7, 1f
+    nop
+    lw    $t8, 36($t6)
+    sll   $t9, $t8, 2
+    addu  $t9, $t9, $t6
+    lw    $t9, 0($t9)
+    sd    $t9, 16($k0)
+    addiu $t8, $t8, 1
+    andi  $t8, $t8, 7
+    sw    $t8, 36($t6)
+    addiu $t7, $t7, -1
+    b     dispatch
+    sw    $t7, 32($t6)
+1:  li    $t0, 1
+    sw    $t0, 280($k0)
+    LA    $t1, tcb_idle
+    LA    $t2, current
+    sw    $t1, 0($t2)
+
+dispatch:
+    lui   $k0, %hi(current)
+    lw    $k0, %lo(current)($k0)
+    ld    $t0, 256($k0)
+    mthi  $t0
+    ld    $t0, 264($k0)
+    mtlo  $t0
+    lw    $t0, 272($k0)
+    mtc0  $t0, $14
+    LOAD_REGS
+    nop
+    eret
+)";
+    // The system's and the game's data, in pages of their own at 0x300000 (as a game's data lies
+    // apart from its code).
+    const char *const state = R"(
+    .set current, 0x80300000
+    .set tcb_game, 0x80300010
+    .set tcb_idle, 0x80300140
+    .set queue, 0x80300270
+    .set work, 0x80301000
+)";
+    return state + vi_start(2) + task.draw + tone + macros + program + task.data;
 }
 
 } // namespace built_roms
