@@ -123,9 +123,9 @@ const StandsFor demo_cube = {"the CPU-fed turning cube", 197, 253, 16, 16, 0, 0,
 struct Rom
 {
     std::string label;
-    fs::path path;       // empty when it could not be made
-    std::string missing; // why, then
-    double target_fps;   // at 1x headless; 0 for none there
+    fs::path path;                         // empty when it could not be made
+    std::string missing;                   // why, then
+    double target_fps;                     // at 1x headless; 0 for none there
     const StandsFor *stands_for = nullptr; // a stand-in's program: its floor is measured too
     double core_goal = 0; // the core alone's target in times real time (60 frames a second)
 };
@@ -677,8 +677,12 @@ std::vector<FrameShape> frame_split(const fs::path &dir, const Mode &mode,
             ((after.running - between.running) - (between.running - before.running)) /
             double(::sysconf(_SC_CLK_TCK));
         FrameShape &shape = shapes[i];
-        shape = {true, pixels / n, (b.requests - a.requests) / n, (b.draws - a.draws) / n,
-                 (b.clears - a.clears) / n, pixels > 0 ? gl / pixels * 1e9 : 0};
+        shape = {true,
+                 pixels / n,
+                 (b.requests - a.requests) / n,
+                 (b.draws - a.draws) / n,
+                 (b.clears - a.clears) / n,
+                 pixels > 0 ? gl / pixels * 1e9 : 0};
         std::printf("%s: %.2f ms a frame: core %.2f, renderer CPU %.2f, GL %.2f (%s), "
                     "presentation %.2f; the cores ran %.2f ms a frame (%s); a frame %.1f "
                     "requests, %.1f draws, %.1f clears\n",
@@ -770,8 +774,8 @@ void floors(const fs::path &dir, const std::string &display, const std::vector<R
         }
         std::printf("%s: %.0f frames per second against its floor's %.0f (%.0f pixels a frame, "
                     "%.2f windows; %s, %s): %.2f of the floor\n",
-                    r.label.c_str(), fps, floor, shape.pixels, shape.pixels / window, stolen.c_str(),
-                    window_bench::load().c_str(), fps / floor);
+                    r.label.c_str(), fps, floor, shape.pixels, shape.pixels / window,
+                    stolen.c_str(), window_bench::load().c_str(), fps / floor);
         std::printf("  stands for %s (%s frames per second, %s ns of GL a pixel on the renderer of "
                     "2026-12-28): here %.0f frames per second, %.1f ns a pixel, a frame %.1f "
                     "requests, %.1f draws, %.2f windows of fill",
@@ -789,9 +793,9 @@ void floors(const fs::path &dir, const std::string &display, const std::vector<R
             // The larger of the two figures over the smaller, the worst of the three.
             auto apart = [](double a, double b)
             { return a > 0 && b > 0 ? std::max(a / b, b / a) : INFINITY; };
-            const double worst = std::max({apart(shape.requests, p.requests),
-                                           apart(shape.draws, p.draws),
-                                           apart(shape.pixels / window, p.windows)});
+            const double worst =
+                std::max({apart(shape.requests, p.requests), apart(shape.draws, p.draws),
+                          apart(shape.pixels / window, p.windows)});
             bench::target("bench_stack",
                           r.label + ": requests, draws and fill a frame apart from " + p.program +
                               "'s (the larger over the smaller)",
@@ -1112,8 +1116,8 @@ int main(int argc, char **argv)
     every.push_back(built_rom(roms, dir,
                               "demo-shaped scene: " + std::to_string(built_roms::demo_lists) +
                                   " RDP lists a frame from the CPU",
-                              "demo_scene.z64", "BENCH DEMO SCENE",
-                              built_roms::demo_shaped_scene(), 0));
+                              "demo_scene.z64", "BENCH DEMO SCENE", built_roms::demo_shaped_scene(),
+                              0));
     every.back().stands_for = &demo_3d;
     every.push_back(built_rom(roms, dir,
                               "SDK-shaped game: threads, messages, an idle thread and a graphics "
@@ -1121,7 +1125,8 @@ int main(int argc, char **argv)
                               "sdk_shaped.z64", "BENCH SDK SHAPED",
                               built_roms::sdk_shaped_program(), 0));
     every.back().core_goal = 15;
-    every.push_back(built_rom(roms, dir, "demo cube: textured depth-tested RDP triangles from the CPU",
+    every.push_back(built_rom(roms, dir,
+                              "demo cube: textured depth-tested RDP triangles from the CPU",
                               "demo_cube.z64", "BENCH DEMO CUBE", built_roms::demo_cube(), 0));
     every.back().stands_for = &demo_cube;
     every.push_back(built_rom(

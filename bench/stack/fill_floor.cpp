@@ -71,9 +71,8 @@ int main(int argc, char **argv)
     Display *x = XOpenDisplay(nullptr);
     if (x == nullptr)
         return fail("no X display");
-    const Window window =
-        XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, unsigned(width), unsigned(height), 0,
-                            0, 0);
+    const Window window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, unsigned(width),
+                                              unsigned(height), 0, 0, 0);
     XStoreName(x, window, "fill_floor");
     XMapWindow(x, window);
     XSync(x, False);
@@ -107,9 +106,10 @@ int main(int argc, char **argv)
         return fail("no OpenGL ES 3 context on the window");
     eglSwapInterval(display, 0);
 
-    const GLuint vs = compile(GL_VERTEX_SHADER, "#version 300 es\n"
-                                                "in vec2 position;\n"
-                                                "void main() { gl_Position = vec4(position, 0, 1); }\n");
+    const GLuint vs =
+        compile(GL_VERTEX_SHADER, "#version 300 es\n"
+                                  "in vec2 position;\n"
+                                  "void main() { gl_Position = vec4(position, 0, 1); }\n");
     const GLuint fs = compile(GL_FRAGMENT_SHADER, "#version 300 es\n"
                                                   "precision mediump float;\n"
                                                   "uniform vec4 colour;\n"
