@@ -385,6 +385,25 @@ inline std::string rdp_lists_data(const std::vector<std::vector<uint32_t>> &list
     return s;
 }
 
+// Assembly that points $t1 at frame s0 mod count's entry of a table of entry_bytes an entry
+// under the label (it uses $t5 and $t6).
+inline std::string table_entry(size_t count, size_t entry_bytes, const char *label)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), R"(
+    li    $t6, %zu
+    divu  $zero, $s0, $t6
+    mfhi  $t5
+    li    $t6, %zu
+    multu $t5, $t6
+    mflo  $t5
+    lui   $t1, %%hi(%s)
+    addiu $t1, $t1, %%lo(%s)
+    addu  $t1, $t1, $t5)",
+                  count, entry_bytes, label, label);
+    return text;
+}
+
 // The DRAW macro for a table of per-frame RDP lists: frame s0 mod count, its colour image set to
 // s1 (also that of the command second_image bytes into the list, where not 0), handed to the RDP.
 inline std::string draw_rdp_table(size_t count, size_t list_bytes, size_t second_image = 0)
@@ -396,16 +415,6 @@ inline std::string draw_rdp_table(size_t count, size_t list_bytes, size_t second
     }
     char text[1024];
     std::snprintf(text, sizeof(text), R"(
-    .macro DRAW
-    li    $t6, %zu
-    divu  $zero, $s0, $t6
-    mfhi  $t5
-    li    $t6, %zu
-    multu $t5, $t6
-    mflo  $t5
-    lui   $t1, %%hi(lists)
-    addiu $t1, $t1, %%lo(lists)
-    addu  $t1, $t1, $t5
     lui   $t9, 0x2000
     addu  $t2, $t1, $t9
     sw    $s1, 4($t2)%s
@@ -418,8 +427,8 @@ inline std::string draw_rdp_table(size_t count, size_t list_bytes, size_t second
     sw    $t1, 4($t0)
     .endm
 )",
-                  count, list_bytes, second, list_bytes);
-    return text;
+                  second, list_bytes);
+    return "\n    .macro DRAW" + table_entry(count, list_bytes, "lists") + text;
 }
 
 const unsigned table_frames = 120;
@@ -1007,16 +1016,6 @@ inline std::string cpu_fed_lists(const std::vector<std::vector<std::vector<uint3
     }
     char text[2048];
     std::snprintf(text, sizeof(text), R"(
-    .macro DRAW
-    li    $t6, %zu
-    divu  $zero, $s0, $t6
-    mfhi  $t5
-    li    $t6, %zu
-    multu $t5, $t6
-    mflo  $t5
-    lui   $t1, %%hi(bounds)
-    addiu $t1, $t1, %%lo(bounds)
-    addu  $t1, $t1, $t5
     lui   $t3, %%hi(lists)
     addiu $t3, $t3, %%lo(lists)
     lw    $t4, 0($t1)
@@ -1051,9 +1050,9 @@ inline std::string cpu_fed_lists(const std::vector<std::vector<std::vector<uint3
     addiu $t1, $t1, 4
     .endm
 )",
-                  frames.size(), (per_frame + 1) * 4, per_frame * 4, stand_in_second_image + 4,
-                  per_frame);
-    return text + frame_loop(3, 19) + checker_texture() + data + bounds;
+                  per_frame * 4, stand_in_second_image + 4, per_frame);
+    return "\n    .macro DRAW" + table_entry(frames.size(), (per_frame + 1) * 4, "bounds") + text +
+           frame_loop(3, 19) + checker_texture() + data + bounds;
 }
 
 // A scene of the shape of a CPU-fed 3D demo (demo_scene_lists).
