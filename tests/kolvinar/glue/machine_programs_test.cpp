@@ -1064,11 +1064,12 @@ TEST(MachinePrograms, AGraphicsTaskWithoutARendererRaisesTheDpInterruptAtItsFull
          {0xDB060018, 0x00200100, 0xDE000000, 0x06000000, 0xDF000000, 0},
          {0xE7000000, 0, 0xE9000000, 0, 0xDF000000, 0},
          true},
-        // Its triangles' 0x06 is the first generation's call: read so, the walk would go through
-        // the triangle's words as a list at 0x000406 and never come to the sync.
+        // Its triangles' 0x06 is the first generation's call: read so, the walk would take the
+        // second triangle's indices for the list's own address and call it from itself until the
+        // depth bound, never coming to the sync.
         {"F3DEX named fifo 2.05: two triangles, then a full sync",
          "RSP Gfx ucode F3DEX       fifo 2.05  Yoshitaka Yasumoto 1998",
-         {0x06000204, 0x00000406, 0xE9000000, 0, 0xDF000000, 0},
+         {0x06000204, 0x00200000, 0xE9000000, 0, 0xDF000000, 0},
          {},
          true},
         {"F3D: a branch to a list that syncs",
