@@ -390,7 +390,9 @@ void BufferedDrawer::_convertFromSPVertex(bool flatColors, u32 count, const SPVe
 }
 
 // The draw's plane records, bound as the triangle programs' uniform block: the range bound is the
-// whole block, of which the draw's records are the first.
+// draw's records alone (the programs read no record past them). Mesa's software rasteriser copies
+// the whole range bound into its scene at every draw that changes a state, and compares it with
+// the last one first: the whole block was 64 KiB a draw.
 void BufferedDrawer::_bindPlanes(const TrianglePlanes *planes, u32 count)
 {
     const u32 block = m_glInfo.edgePlanes * u32(sizeof(TrianglePlanes));
@@ -407,7 +409,7 @@ void BufferedDrawer::_bindPlanes(const TrianglePlanes *planes, u32 count)
     _updateBuffer(ubo, count, count * u32(sizeof(TrianglePlanes)), planes, block);
     FunctionWrapper::wrBindBufferRange(GL_UNIFORM_BUFFER, kPlanesBinding, ubo.handle,
                                        ubo.offset - GLintptr(count * sizeof(TrianglePlanes)),
-                                       GLsizeiptr(block));
+                                       GLsizeiptr(count * sizeof(TrianglePlanes)));
 }
 
 void BufferedDrawer::drawTriangles(const graphics::Context::DrawTriangleParameters &params)
