@@ -446,8 +446,8 @@ Rom built_rom(const fs::path &roms, const fs::path &dir, const std::string &labe
     return r;
 }
 
-// A data folder for a mode: the app's configuration (vsync off, no on-screen text) and the core
-// options (none at defaults).
+// A data folder for a mode: the app's configuration (vsync off, the emulation not held to the
+// sound's pace, no on-screen text) and the core options (none at defaults).
 Mode make_mode(const fs::path &dir, const std::string &name, const std::string &options,
                unsigned short_run, unsigned long_run, unsigned repeats, bool vsync = false)
 {
@@ -463,7 +463,7 @@ Mode make_mode(const fs::path &dir, const std::string &name, const std::string &
         std::string("load_dummy_on_core_shutdown = \"false\"\nconfig_save_on_exit = \"false\"\n"
                     "video_vsync = \"") +
             (vsync ? "true" : "false") +
-            "\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
+            "\"\naudio_sync = \"false\"\nvideo_font_enable = \"false\"\nfps_show = \"false\"\n");
     return m;
 }
 
