@@ -216,7 +216,7 @@ std::string globalsText(const opengl::GLInfo &glinfo, bool textured)
     if (textured && config.video.multisampling != 0 && flavour != Flavour::GLES2)
         s += "uniform lowp ivec2 uMSTexEnabled;\nuniform lowp sampler2DMS uMSTex0;\nuniform lowp "
              "sampler2DMS uMSTex1;\n";
-    s += noPerspectiveQualifier(glinfo) + "IN highp vec4 vShadeColorNoperspective;\n";
+    s += "IN highp vec4 vShadeColorW;\nIN highp float vShadeW;\n";
     if (textured)
         s += "IN highp vec2 vTexCoord0;\nIN highp vec2 vTexCoord1;\nIN highp vec2 vLodTexCoord;\n";
     s += "IN highp float vNumLights;\n";
@@ -245,8 +245,8 @@ std::string mainText(const opengl::GLInfo &glinfo, bool twoCycle, bool edges,
     else
         s += "  highp vec4 vec_color;\n  highp float alpha1;\n  highp vec3 color1, input_color;\n";
     // The RDP steps the shade linearly across the screen, in every triangle: the microcodes hand
-    // it planes in screen space. The shade is taken without the perspective divide.
-    s += "  highp vec4 shadeColor = vShadeColorNoperspective;\n";
+    // it planes in screen space. The vertex shader hands it over as the shade times w and w.
+    s += "  highp vec4 shadeColor = vShadeColorW / vShadeW;\n";
     if (edges)
         s += edgeShadeColor(rule) + edgePrimColor();
     // The combiner's sums are 9-bit: the RDP keeps a sum to the nearest step, modulo 512. As a
@@ -270,12 +270,11 @@ std::string vertexRectText(const opengl::GLInfo &glinfo, bool textured)
     if (textured)
         s += "IN highp vec2 aTexCoord0;\nIN highp vec2 aTexCoord1;\nOUT highp vec2 vTexCoord0;\n"
              "OUT highp vec2 vTexCoord1;\nOUT highp vec2 vLodTexCoord;\n";
-    s +=
-        "OUT highp vec4 vShadeColor;\n" + noPerspectiveQualifier(glinfo) +
-        "OUT highp vec4 vShadeColorNoperspective;\nOUT highp float vNumLights;\nuniform highp vec4 "
-        "uRectColor;\n"
-        "void main()\n{\n  gl_Position = aRectPosition;\n  vShadeColor = uRectColor;\n"
-        "  vShadeColorNoperspective = uRectColor;\n  vNumLights = 0.0;\n";
+    s += "OUT highp vec4 vShadeColor;\nOUT highp vec4 vShadeColorW;\nOUT highp float vShadeW;\n"
+         "OUT highp float vNumLights;\nuniform highp vec4 uRectColor;\n"
+         "void main()\n{\n  gl_Position = aRectPosition;\n  vShadeColor = uRectColor;\n"
+         "  vShadeColorW = uRectColor * aRectPosition.w;\n  vShadeW = aRectPosition.w;\n"
+         "  vNumLights = 0.0;\n";
     if (textured)
         s += "  vTexCoord0 = aTexCoord0;\n  vTexCoord1 = aTexCoord1;\n  vLodTexCoord = "
              "aTexCoord0;\n";
@@ -301,11 +300,9 @@ std::string vertexTriangleText(const opengl::GLInfo &glinfo, bool textured)
              "OUT highp vec2 vLodTexCoord;\n";
     if (hasEdgeCoverage(glinfo))
         s += edgeVertexDeclarations();
-    s += "OUT highp float vNumLights;\nOUT highp vec4 vShadeColor;\n" +
-         noPerspectiveQualifier(glinfo) +
-         "OUT highp vec4 vShadeColorNoperspective;\n"
-         "void main()\n{\n  gl_Position = aPosition;\n  vShadeColor = aColor;\n  "
-         "vShadeColorNoperspective = aColor;\n"
+    s += "OUT highp float vNumLights;\nOUT highp vec4 vShadeColor;\nOUT highp vec4 vShadeColorW;\n"
+         "OUT highp float vShadeW;\n"
+         "void main()\n{\n  gl_Position = aPosition;\n  vShadeColor = aColor;\n"
          "  vNumLights = aNumLights;\n";
     if (hasEdgeCoverage(glinfo))
         s += edgeVertexCopy();
@@ -333,8 +330,12 @@ std::string vertexTriangleText(const opengl::GLInfo &glinfo, bool textured)
          "    fp = clamp(fp, 0.0, 1.0);\n"
          "    if (uFogUsage == 1) vShadeColor.a = fp;\n"
          "    else vShadeColor.rgb = vec3(fp);\n"
-         "    vShadeColorNoperspective = vShadeColor;\n"
-         "  }\n";
+         "  }\n"
+         // The RDP steps the shade linearly across the screen. It is taken that way through the
+         // perspective-correct interpolation, as the shade times w over w (a constant factor of w
+         // cancels): unlike a varying without the perspective divide, that stays exact where GL
+         // clips the triangle.
+         "  vShadeColorW = vShadeColor * gl_Position.w;\n  vShadeW = gl_Position.w;\n";
     return s;
 }
 
@@ -566,7 +567,7 @@ void makeBlendParts(const opengl::GLInfo &glinfo, CombinerProgramBuilder::Parts 
     // Programs for the legacy blender table and for the blender emulated here are both made when
     // the legacy option is on; the key tells which one a program is.
     p.legacyBlender = "  if (uFogUsage == 1) fragColor.rgb = mix(fragColor.rgb, uFogColor.rgb, "
-                      "vShadeColorNoperspective.a);\n";
+                      "vShadeColorW.a / vShadeW);\n";
     // The mux selectors are two-bit fields (0-3). GLSL ES 1.00 cannot index a local array with
     // a uniform, so it selects from the tables by a one-hot vector.
     if (gles2)

@@ -53,7 +53,8 @@ namespace storage
 // engine clamps each coordinate once, as the RDP compares it with the tile's bounds;
 // level-of-detail programs of point-sampled draws take each level's nearest texel, and those whose
 // filter converts tile 0's texel convert it.
-// 0x47: every triangle program takes the shade without the perspective divide.
+// 0x47: every triangle program takes the shade linearly across the screen (as the shade times w
+// over w).
 constexpr u32 kShadersFormatVersion = 0x47;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
