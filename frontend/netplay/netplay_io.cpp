@@ -54,6 +54,38 @@ ptrdiff_t recv_part(netplay_buffer *buf, int fd, size_t from, size_t to)
     return (ptrdiff_t)n;
 }
 
+// Receives what the socket holds into the free part of a receive ring; false when the peer closed
+// or the socket failed.
+bool receive_into(netplay_buffer *buf, int fd)
+{
+    ptrdiff_t got;
+    if (buf->end < buf->start)
+    {
+        got = recv_part(buf, fd, buf->end, buf->start - 1);
+        if (got < 0)
+            return false;
+        buf->end += (size_t)got;
+        return true;
+    }
+    size_t limit = buf->start == 0 ? buf->capacity - 1 : buf->capacity;
+    got = recv_part(buf, fd, buf->end, limit);
+    if (got < 0)
+        return false;
+    buf->end += (size_t)got;
+    if (buf->end == buf->capacity)
+    {
+        buf->end = 0;
+        if (buf->start > 1)
+        {
+            got = recv_part(buf, fd, 0, buf->start - 1);
+            if (got < 0)
+                return false;
+            buf->end = (size_t)got;
+        }
+    }
+    return true;
+}
+
 void show_message(const char *text)
 {
     log_info("[netplay] %s\n", text);
@@ -283,33 +315,10 @@ ptrdiff_t netplay_buffer_recv(netplay_buffer *buf, int fd, void *dst, size_t len
 {
     if (buf->capacity == 0)
         return -1;
-    ptrdiff_t got;
-    if (buf->end < buf->start)
-    {
-        got = recv_part(buf, fd, buf->end, buf->start - 1);
-        if (got < 0)
-            return -1;
-        buf->end += (size_t)got;
-    }
-    else
-    {
-        size_t limit = buf->start == 0 ? buf->capacity - 1 : buf->capacity;
-        got = recv_part(buf, fd, buf->end, limit);
-        if (got < 0)
-            return -1;
-        buf->end += (size_t)got;
-        if (buf->end == buf->capacity)
-        {
-            buf->end = 0;
-            if (buf->start > 1)
-            {
-                got = recv_part(buf, fd, 0, buf->start - 1);
-                if (got < 0)
-                    return -1;
-                buf->end = (size_t)got;
-            }
-        }
-    }
+    // A peer may send its last commands and close at once: the close is noted, and the commands
+    // already in the ring are still parsed before the connection is hung up.
+    if (!buf->closed && !receive_into(buf, fd))
+        buf->closed = true;
 
     uint8_t *out = (uint8_t *)dst;
     size_t copied = 0;
@@ -325,6 +334,8 @@ ptrdiff_t netplay_buffer_recv(netplay_buffer *buf, int fd, void *dst, size_t len
         if (buf->read == buf->capacity)
             buf->read = 0;
     }
+    if (buf->closed && copied < len)
+        return -1;
     return (ptrdiff_t)copied;
 }
 

@@ -113,6 +113,8 @@ enum netplay_quirk
 // says a send found no room, or the peer took nothing for NETPLAY_SEND_TIMEOUT_US: it takes less
 // than it is sent. `handed` counts the bytes given to the socket, `taken` those of them the peer
 // had taken at the last flush (where the system tells; else bytes leaving the ring count as taken).
+// `closed` says the peer closed its side or the socket failed: nothing more is received, and what
+// the ring already holds is still handed out.
 struct netplay_buffer
 {
     uint8_t *data;
@@ -124,6 +126,7 @@ struct netplay_buffer
     uint64_t handed;
     uint64_t taken;
     bool refused;
+    bool closed;
 };
 
 struct netplay_connection
@@ -362,6 +365,8 @@ bool netplay_buffer_reserve(netplay_buffer *buf, int fd, size_t len);
 bool netplay_buffer_send(netplay_buffer *buf, int fd, const void *bytes, size_t len);
 // Hands the socket what it takes without waiting; false on a socket error.
 bool netplay_buffer_flush(netplay_buffer *buf, int fd);
+// Receives what the socket holds into the ring, then hands out up to `len` bytes from `read` on:
+// the count handed out, or -1 once the peer has closed and the ring holds fewer than `len`.
 ptrdiff_t netplay_buffer_recv(netplay_buffer *buf, int fd, void *dst, size_t len);
 bool netplay_buffer_resize(netplay_buffer *buf, size_t capacity);
 // The bytes ever queued on a send ring (those handed to the socket and those still held).

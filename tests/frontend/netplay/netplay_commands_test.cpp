@@ -368,6 +368,43 @@ TEST(NetplayCommands, DisconnectHangsTheConnectionUp)
     EXPECT_FALSE(s.get_cmd());
 }
 
+TEST(NetplayCommands, CommandsSentJustBeforeThePeerClosedAreExecutedThenTheConnectionEnds)
+{
+    // What the peer sent after its two whole input commands, before it closed its socket.
+    const struct
+    {
+        const char *what;
+        std::vector<uint32_t> tail;
+    } cases[] = {
+        {"nothing", {}},
+        {"a header alone", {NETPLAY_CMD_INPUT, 24}},
+        {"a command cut short", {NETPLAY_CMD_INPUT, 24, 7, 0, 0x4}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        server_with_player s;
+        s.send_words({NETPLAY_CMD_INPUT, 24, 5, 0, 0x1, 0, 0, 0});
+        s.send_words({NETPLAY_CMD_INPUT, 24, 6, 0, 0x2, 0, 0, 0});
+        for (uint32_t w : c.tail)
+        {
+            uint32_t be = htonl(w);
+            s.send_bytes(&be, 4);
+        }
+        close(s.peer);
+        s.peer = -1;
+        ASSERT_TRUE(s.get_cmd());
+        ASSERT_TRUE(s.get_cmd());
+        EXPECT_EQ(s.np->received_frame[1], 7u);
+        netplay_input_entry *second = netplay_input_entry_find(s.np->ring[6].actual[0], 1, 1);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->data[0], 0x2u);
+        // Nothing more can come: the rest is an error, whole or not, and no later read waits.
+        EXPECT_FALSE(s.get_cmd());
+        EXPECT_EQ(s.np->received_frame[1], 7u);
+    }
+}
+
 TEST(NetplayCommands, NoInputAdvancesTheHostCursorOnlyForTheExpectedFrame)
 {
     raw_session s(false, NETPLAY_CONN_PLAYER);
