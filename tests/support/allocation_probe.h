@@ -1,7 +1,8 @@
 // The largest single heap block that a piece of code asks for, seen through the address
 // sanitizer's allocation hooks. A reader that takes a block of the size a header declares
 // before it has checked the data shows up here even when it refuses the file afterwards.
-// Without the sanitizer there are no hooks, and `available()` is false.
+// Without the sanitizer there are no hooks, and `available()` is false. Beside it, the live heap
+// of the whole process.
 #ifndef QV_TEST_ALLOCATION_PROBE_H
 #define QV_TEST_ALLOCATION_PROBE_H
 
@@ -19,6 +20,7 @@
 #ifdef QV_ALLOCATION_PROBE
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
                                                          void (*)(const volatile void *));
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 #endif
 
 namespace allocation_probe
@@ -56,6 +58,17 @@ inline bool available()
     return installed;
 #else
     return false;
+#endif
+}
+
+// The bytes of the heap blocks of the whole process allocated and not yet freed, every library's
+// and thread's (0 without the sanitizer).
+inline size_t live_bytes()
+{
+#ifdef QV_ALLOCATION_PROBE
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return 0;
 #endif
 }
 

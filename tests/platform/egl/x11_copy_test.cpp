@@ -19,6 +19,8 @@
 #include <X11/Xlib.h>
 
 #include "../../../platform/egl/x11_picture_sink.h"
+#include "support/allocation_probe.h"
+#include "support/gl_objects.h"
 
 // What the X server shows of the window at (x, y), y from the top, as RGB; empty when headless.
 std::vector<uint8_t> window_pixel(winrt_ui::CoreWindow &window, int x, int y);
@@ -273,6 +275,44 @@ TEST_F(X11Copy, SwapsAtIntervalOneComeARefreshApart)
     ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
     ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
     EXPECT_EQ(window_pixel(window, 50, 50), kBlue);
+}
+
+// The window with the rasteriser drawing each frame inside its flush.
+class X11CopyInline : public X11Copy
+{
+protected:
+    qvtest::rasterise_in_flush inline_rasteriser;
+};
+
+// The copied window's pixel buffers and fences belong to its slots, not to a swap: after N swaps
+// and after 2N more (some shown, some replaced by the next before they were), the GL objects are
+// the same and the live heap, the driver's included, has not grown.
+TEST_F(X11CopyInline, ManySwapsHoldNoMoreGlObjectsNorHeapThanFew)
+{
+    if (!allocation_probe::available())
+        GTEST_SKIP() << "the live heap is seen through the address sanitizer only";
+    ASSERT_TRUE(uwp_egl::eglSwapInterval(gl.dpy, 0));
+    auto swaps = [&](int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            paint(96, 64, i % 2 ? red : blue, 1 + i % 8, green);
+            ASSERT_TRUE(uwp_egl::eglSwapBuffers(gl.dpy, gl.surface));
+            if (i % 3 == 2)
+                ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+        }
+        ASSERT_TRUE(uwp_egl::wait_until_shown(gl.surface, 10000));
+        glFinish();
+    };
+    const int n = 90;
+    swaps(n);
+    const qvtest::gl_object_counts after_n = qvtest::gl_live_objects();
+    const size_t heap_n = allocation_probe::live_bytes();
+    swaps(2 * n);
+    EXPECT_EQ(qvtest::gl_live_objects(), after_n);
+    const size_t heap_3n = allocation_probe::live_bytes();
+    EXPECT_LT(heap_3n > heap_n ? heap_3n - heap_n : 0, (size_t)4096)
+        << heap_n << " bytes live after " << n << " swaps, " << heap_3n << " after " << 3 * n;
 }
 
 // The picture sink alone, through shared memory and through plain image requests (for a server

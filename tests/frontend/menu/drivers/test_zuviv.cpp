@@ -11,7 +11,9 @@
 #include "kept_lists_close.h"
 #include "player_keys.h"
 #include "playlist_folder.h"
+#include "support/allocation_probe.h"
 #include "support/frame_clock.h"
+#include "support/gl_objects.h"
 #include "support/inprocess_host.h"
 
 #include <algorithm>
@@ -1436,6 +1438,45 @@ TEST_F(ZuvivGlWidgets, TheClockIsDrawnLeftOfTheFrameRateBox)
     const zuviv_header_status_t row = zuviv_header_status_layout(st, width, false, bx);
     EXPECT_NEAR(date->x, row.clock_text_x, 0.5f) << date->text;
     EXPECT_LE(row.clock_icon_x + (float)row.icon_size, (float)bx);
+}
+
+// The widgets' menu with the rasteriser drawing each frame inside its flush.
+class ZuvivGlWidgetsInline : public ZuvivGlWidgets
+{
+protected:
+    qvtest::rasterise_in_flush inline_rasteriser;
+};
+
+// The menu left open for a long session, with its clock and widgets: after N frames and after 2N
+// more of the real draw path (each frame drawn, the selection moving), the GL objects are the same
+// and the live heap, the driver's included, has not grown.
+TEST_F(ZuvivGlWidgetsInline, AMenuLeftOpenHoldsNoMoreGlObjectsNorHeapAfterTwiceTheFrames)
+{
+    if (!allocation_probe::available())
+        GTEST_SKIP() << "the live heap is seen through the address sanitizer only";
+    auto stretch = [&](int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            menu_driver_zuviv.entry_action(st, nullptr, menu_selection_get(),
+                                           i % 2 ? MENU_ACTION_UP : MENU_ACTION_DOWN);
+            frontend_state_get_ptr()->frame_limit_min_time = 0;
+            ASSERT_NE(frontend_iterate(), -1);
+            frame_clock::sleep(250);
+        }
+        glFinish();
+        g_log.clear();
+        g_log.shrink_to_fit();
+    };
+    const int n = 60;
+    stretch(n); // first frames fill the driver's caches and the frame statistics
+    const qvtest::gl_object_counts after_n = qvtest::gl_live_objects();
+    const size_t heap_n = allocation_probe::live_bytes();
+    stretch(2 * n);
+    EXPECT_EQ(qvtest::gl_live_objects(), after_n);
+    const size_t heap_3n = allocation_probe::live_bytes();
+    EXPECT_LT(heap_3n > heap_n ? heap_3n - heap_n : 0, (size_t)8192)
+        << heap_n << " bytes live after " << n << " frames, " << heap_3n << " after " << 3 * n;
 }
 
 } // namespace
