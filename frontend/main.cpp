@@ -1,6 +1,6 @@
 // quorvane_app entry point.
-#include "app/app_view.h"
-#include "app/frontend_wire.h"
+#include "7_app/app_view.h"
+#include "7_app/frontend_wire.h"
 
 int main(int argc, char **argv)
 {

@@ -16,16 +16,16 @@
 
 #include "bench_target.h"
 
-#include "audio/audio_driver.h"
-#include "audio/audio_mixer.h"
-#include "configuration/configuration.h"
-#include "host/drivers/drivers.h"
-#include "host/runloop/host_wire.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "input/input_driver.h"
-#include "input/input_drivers.h"
-#include "input/input_state.h"
+#include "1_base/configuration/configuration.h"
+#include "1_base/services/frontend_state.h"
+#include "1_base/services/host_config.h"
+#include "4_platform/audio/audio_driver.h"
+#include "4_platform/audio/audio_mixer.h"
+#include "4_platform/input/input_driver.h"
+#include "4_platform/input/input_drivers.h"
+#include "4_platform/input/input_state.h"
+#include "5_host/drivers/drivers.h"
+#include "5_host/runloop/host_wire.h"
 
 namespace
 {

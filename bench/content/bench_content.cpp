@@ -20,14 +20,14 @@
 
 #include "bench_target.h"
 
-#include "configuration/configuration.h"
-#include "database/database_info.h"
-#include "database/playlist.h"
-#include "database/task_database.h"
-#include "database/task_database_cue.h"
-#include "frontend/database/msgpack_writer.h"
-#include "host/runloop/host_wire.h"
-#include "host/services/host_config.h"
+#include "1_base/configuration/configuration.h"
+#include "1_base/services/host_config.h"
+#include "2_catalogues/database/database_info.h"
+#include "2_catalogues/database/playlist.h"
+#include "2_catalogues/database/task_database.h"
+#include "2_catalogues/database/task_database_cue.h"
+#include "5_host/runloop/host_wire.h"
+#include "frontend/2_catalogues/database/msgpack_writer.h"
 
 using clock_type = std::chrono::steady_clock;
 

@@ -20,15 +20,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "configuration/configuration.h"
-#include "gfx/backends/dxgi_common.h"
-#include "gfx/video_driver.h"
-#include "gfx/video_shader.h"
-#include "host/core/core_impl.h"
-#include "host/runloop/host_wire.h"
-#include "host/runloop/lifecycle.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
+#include "1_base/configuration/configuration.h"
+#include "1_base/services/frontend_state.h"
+#include "1_base/services/host_config.h"
+#include "3_core/core_impl.h"
+#include "4_platform/gfx/backends/dxgi_common.h"
+#include "4_platform/gfx/shaders/video_shader.h"
+#include "4_platform/gfx/video/video_driver.h"
+#include "5_host/runloop/host_wire.h"
+#include "5_host/runloop/lifecycle.h"
 #include "support/two_pass_preset.h"
 
 namespace

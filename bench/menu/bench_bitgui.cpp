@@ -10,14 +10,14 @@
 
 #include "bench_target.h"
 
-#include "app/frontend_wire.h"
-#include "configuration/configuration.h"
-#include "gfx/video_driver.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "menu/drivers/bitgui/bitgui.h"
-#include "menu/menu_driver.h"
-#include "messages/messages.h"
+#include "1_base/configuration/configuration.h"
+#include "1_base/messages/messages.h"
+#include "1_base/services/frontend_state.h"
+#include "1_base/services/host_config.h"
+#include "4_platform/gfx/video/video_driver.h"
+#include "6_menu/drivers/bitgui/bitgui.h"
+#include "6_menu/menu_driver.h"
+#include "7_app/frontend_wire.h"
 
 namespace
 {

@@ -11,15 +11,15 @@
 
 #include "bench_target.h"
 
-#include "app/frontend_wire.h"
-#include "configuration/configuration.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
-#include "menu/settings/setting_entry.h"
-#include "messages/messages.h"
+#include "1_base/configuration/configuration.h"
+#include "1_base/messages/messages.h"
+#include "1_base/services/frontend_state.h"
+#include "1_base/services/host_config.h"
+#include "6_menu/lists/menu_list_builder.h"
+#include "6_menu/menu_driver.h"
+#include "6_menu/menu_entry_types.h"
+#include "6_menu/settings/setting_entry.h"
+#include "7_app/frontend_wire.h"
 
 namespace
 {

@@ -17,10 +17,10 @@
 #include "bench_target.h"
 #include "menu_bench_app.h"
 
-#include "app/frontend_wire.h"
-#include "gfx/video_driver.h"
-#include "host/runloop/lifecycle.h"
-#include "host/runloop/runloop.h"
+#include "4_platform/gfx/video/video_driver.h"
+#include "5_host/runloop/lifecycle.h"
+#include "5_host/runloop/runloop.h"
+#include "7_app/frontend_wire.h"
 
 namespace
 {

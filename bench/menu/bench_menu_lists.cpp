@@ -13,16 +13,16 @@
 
 #include "bench_target.h"
 
-#include "app/frontend_wire.h"
-#include "configuration/configuration.h"
-#include "gfx/menu_animation.h"
-#include "gfx/menu_ticker.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "menu/input/menu_input.h"
-#include "menu/lists/menu_list_builder.h"
-#include "menu/menu_driver.h"
-#include "menu/settings/setting_entry.h"
+#include "1_base/configuration/configuration.h"
+#include "1_base/services/frontend_state.h"
+#include "1_base/services/host_config.h"
+#include "4_platform/gfx/drawing/menu_animation.h"
+#include "4_platform/gfx/drawing/menu_ticker.h"
+#include "6_menu/input/menu_input.h"
+#include "6_menu/lists/menu_list_builder.h"
+#include "6_menu/menu_driver.h"
+#include "6_menu/settings/setting_entry.h"
+#include "7_app/frontend_wire.h"
 
 namespace
 {

@@ -12,10 +12,10 @@
 
 #include "bench_target.h"
 
-#include "app/frontend_wire.h"
-#include "configuration/configuration.h"
-#include "menu/menu_driver.h"
-#include "menu/settings/setting_entry.h"
+#include "1_base/configuration/configuration.h"
+#include "6_menu/menu_driver.h"
+#include "6_menu/settings/setting_entry.h"
+#include "7_app/frontend_wire.h"
 
 namespace
 {

@@ -18,16 +18,16 @@
 
 #include <formats/vpng.h>
 
-#include "app/frontend_wire.h"
+#include "1_base/services/frontend_state.h"
+#include "1_base/services/host_config.h"
+#include "4_platform/gfx/video/video_driver.h"
+#include "5_host/runloop/lifecycle.h"
+#include "5_host/runloop/runloop.h"
+#include "6_menu/drivers/vev/vev.h"
+#include "6_menu/menu_driver.h"
+#include "6_menu/menu_state.h"
+#include "7_app/frontend_wire.h"
 #include "bench_target.h"
-#include "gfx/video_driver.h"
-#include "host/runloop/lifecycle.h"
-#include "host/runloop/runloop.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "menu/drivers/vev/vev.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_state.h"
 #include "menu_bench_app.h"
 
 namespace

@@ -18,16 +18,16 @@
 
 #include "bench_target.h"
 
-#include "app/frontend_wire.h"
-#include "configuration/configuration.h"
-#include "gfx/menu_animation.h"
-#include "gfx/menu_display.h"
-#include "gfx/video_driver.h"
-#include "gfx/widgets/gfx_widgets.h"
-#include "host/core/core_impl.h"
-#include "host/runloop/lifecycle.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
+#include "1_base/configuration/configuration.h"
+#include "1_base/services/frontend_state.h"
+#include "1_base/services/host_config.h"
+#include "3_core/core_impl.h"
+#include "4_platform/gfx/drawing/menu_animation.h"
+#include "4_platform/gfx/drawing/menu_display.h"
+#include "4_platform/gfx/video/video_driver.h"
+#include "4_platform/gfx/widgets/gfx_widgets.h"
+#include "5_host/runloop/lifecycle.h"
+#include "7_app/frontend_wire.h"
 
 namespace
 {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_view.h"
-#include "host/runloop/lifecycle.h"
-#include "host/services/frontend_state.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_state.h"
+#include "1_base/services/frontend_state.h"
+#include "5_host/runloop/lifecycle.h"
+#include "6_menu/menu_driver.h"
+#include "6_menu/menu_state.h"
+#include "7_app/app_view.h"
 
 namespace menu_bench
 {

@@ -24,9 +24,9 @@
 
 #include <vantric.h>
 
+#include "5_host/netplay/netplay_private.h"
+#include "5_host/runloop/host_wire.h"
 #include "bench_target.h"
-#include "host/runloop/host_wire.h"
-#include "netplay/netplay_private.h"
 #include "support/app_process.h"
 
 using clock_type = std::chrono::steady_clock;

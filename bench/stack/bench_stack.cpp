@@ -15,7 +15,7 @@
 //                  presentation, with the GL work per pixel of the triangles drawn and the
 //                  renderer's requests, draws and clears a frame: the frontend
 //                  and the renderer time their parts when QUORVANE_FRAME_SPLIT and
-//                  KOLVINAR_FRAME_SPLIT name a file (frontend/host/drivers/frame_split.h, the
+//                  KOLVINAR_FRAME_SPLIT name a file (frontend/5_host/drivers/frame_split.h, the
 //                  renderer's FrameSplit.h), the renderer waiting for the driver at the end of
 //                  each request; a short and a long run take the start-up out
 //   floor          in that window, each stand-in's frame rate as a share of its floor's: the
@@ -574,7 +574,7 @@ void first_picture(const fs::path &dir, const Mode &mode, const Rom &r, const st
 
 // ---- The frame's time split ----
 
-// The shares the frontend and the renderer add to the split file (see frontend/host/drivers/
+// The shares the frontend and the renderer add to the split file (see frontend/5_host/drivers/
 // frame_split.h and the renderer's FrameSplit.h): seconds over the frames after the first.
 struct Split
 {

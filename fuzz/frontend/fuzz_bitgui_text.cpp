@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/font_backend.h"
-#include "menu/drivers/bitgui/bitgui.h"
+#include "4_platform/gfx/fonts/font_backend.h"
+#include "6_menu/drivers/bitgui/bitgui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,5 +1,5 @@
 // The cheat file reader on arbitrary text, loaded fresh and appended.
-#include "content_aids/cheat_manager.h"
+#include "2_catalogues/content_aids/cheat_manager.h"
 
 #include <cstdint>
 

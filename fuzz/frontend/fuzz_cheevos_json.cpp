@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "cheevos/cheevos_json.h"
+#include "5_host/cheevos/cheevos_json.h"
 
 static void on_unlock(uint32_t, void *) {}
 

@@ -1,6 +1,6 @@
 // The command interface's text parser on arbitrary datagrams, with a memory map of its own: every
 // reply must stay inside the regions the map declares.
-#include "host/commands/command_interface.h"
+#include "5_host/commands/command_interface.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "database/task_database_cue.h"
+#include "2_catalogues/database/task_database_cue.h"
 
 namespace
 {

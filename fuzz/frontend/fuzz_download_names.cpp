@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "menu/callbacks/menu_cbs_ok_more.h"
+#include "6_menu/callbacks/menu_cbs_ok_more.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

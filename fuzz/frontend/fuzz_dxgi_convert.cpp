@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/backends/dxgi_common.h"
+#include "4_platform/gfx/backends/dxgi_common.h"
 
 namespace
 {

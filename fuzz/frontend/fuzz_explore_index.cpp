@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "configuration/configuration.h"
-#include "database/playlist.h"
-#include "menu/lists/menu_explore.h"
+#include "1_base/configuration/configuration.h"
+#include "2_catalogues/database/playlist.h"
+#include "6_menu/lists/menu_explore.h"
 
 namespace
 {

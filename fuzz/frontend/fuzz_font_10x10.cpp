@@ -1,6 +1,6 @@
 // The 10 x 10 bitmap font loader over arbitrary file contents: the first byte picks the language,
 // the rest is the file (plain, or a "#VZIPv" stream that is inflated while it is read).
-#include "gfx/font_backend.h"
+#include "4_platform/gfx/fonts/font_backend.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Right-to-left shaping of on-screen text over arbitrary bytes (taken as UTF-8).
-#include "gfx/font_driver.h"
+#include "4_platform/gfx/fonts/font_driver.h"
 
 #include <cstdint>
 #include <cstdlib>

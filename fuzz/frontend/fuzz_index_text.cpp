@@ -7,9 +7,9 @@
 
 #include <lists/file_list.h>
 
-#include "menu/lists/menu_lists.h"
-#include "menu/menu_driver.h"
-#include "menu/menu_entry_types.h"
+#include "6_menu/lists/menu_lists.h"
+#include "6_menu/menu_driver.h"
+#include "6_menu/menu_entry_types.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "menu/callbacks/menu_cbs_ok_more.h"
-#include "menu/menu_driver.h"
-#include "netplay/netplay_lobby.h"
-#include "tasks/task_http.h"
+#include "1_base/tasks/task_http.h"
+#include "5_host/netplay/netplay_lobby.h"
+#include "6_menu/callbacks/menu_cbs_ok_more.h"
+#include "6_menu/menu_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

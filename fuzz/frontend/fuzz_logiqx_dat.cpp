@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "database/logiqx_dat.h"
+#include "2_catalogues/database/logiqx_dat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -8,7 +8,7 @@
 
 #include <string/stdstring.h>
 
-#include "gfx/menu_ticker.h"
+#include "4_platform/gfx/drawing/menu_ticker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

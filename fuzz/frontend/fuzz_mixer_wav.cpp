@@ -1,6 +1,6 @@
 // The mixer's WAV path on arbitrary bytes: decoding (with resampling to the output rate), adding
 // the file as a stream, and mixing it; every sample the mix leaves is within [-1, 1].
-#include "audio/audio_mixer.h"
+#include "4_platform/audio/audio_mixer.h"
 
 #include <cmath>
 #include <cstdint>

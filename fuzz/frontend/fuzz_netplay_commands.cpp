@@ -12,7 +12,7 @@
 
 #include <vantric.h>
 
-#include "netplay/netplay_private.h"
+#include "5_host/netplay/netplay_private.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "netplay/netplay_discovery.h"
+#include "5_host/netplay/netplay_discovery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "netplay/netplay_lobby.h"
+#include "5_host/netplay/netplay_lobby.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

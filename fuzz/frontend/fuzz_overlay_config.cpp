@@ -1,6 +1,6 @@
 // The overlay configuration loader on arbitrary configuration text: a load either fails or gives
 // pages whose descriptors and page-switch targets all lie within the set.
-#include "input/input_overlay.h"
+#include "4_platform/input/input_overlay.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // IPS, BPS and UPS decoders on arbitrary patch and source bytes. The first input byte picks
 // the format and where the patch ends and the source begins.
-#include "content_aids/patch.h"
+#include "2_catalogues/content_aids/patch.h"
 
 #include <cstdint>
 #include <cstdlib>

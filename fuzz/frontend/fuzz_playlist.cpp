@@ -1,6 +1,6 @@
 // The playlist reader on arbitrary file contents (both file forms and the compressed form), then
 // sorting, editing and writing what it read.
-#include "database/playlist.h"
+#include "2_catalogues/database/playlist.h"
 
 #include <cstdint>
 #include <cstdio>

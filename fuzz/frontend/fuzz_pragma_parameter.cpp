@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "gfx/drivers_shader/shader_glsl.h"
-#include "gfx/video_shader.h"
+#include "4_platform/gfx/shaders/drivers/shader_glsl.h"
+#include "4_platform/gfx/shaders/video_shader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

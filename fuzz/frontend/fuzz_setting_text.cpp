@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "configuration/configuration.h"
-#include "menu/settings/setting_entry.h"
+#include "1_base/configuration/configuration.h"
+#include "6_menu/settings/setting_entry.h"
 
 namespace
 {

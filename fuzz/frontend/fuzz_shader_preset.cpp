@@ -7,7 +7,7 @@
 
 #include <file/config_file.h>
 
-#include "gfx/video_shader.h"
+#include "4_platform/gfx/shaders/video_shader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "gfx/drivers_shader/slang_preprocess.h"
-#include "gfx/video_shader.h"
+#include "4_platform/gfx/shaders/drivers/slang_preprocess.h"
+#include "4_platform/gfx/shaders/video_shader.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "content/task_content.h"
-#include "host/services/frontend_state.h"
-#include "host/state/task_save.h"
+#include "1_base/services/frontend_state.h"
+#include "5_host/content/task_content.h"
+#include "5_host/state/task_save.h"
 
 namespace
 {

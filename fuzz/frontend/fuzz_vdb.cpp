@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "database/database_info.h"
-#include "database/vdb.h"
+#include "2_catalogues/database/database_info.h"
+#include "2_catalogues/database/vdb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "database/vdb.h"
-#include "database/vdb_query.h"
+#include "2_catalogues/database/vdb.h"
+#include "2_catalogues/database/vdb_query.h"
 
 namespace
 {

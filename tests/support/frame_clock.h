@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "gfx/menu_animation.h"
-#include "host/services/host_sys.h"
+#include "1_base/services/host_sys.h"
+#include "4_platform/gfx/drawing/menu_animation.h"
 
 namespace frame_clock
 {

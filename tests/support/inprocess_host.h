@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_view.h"
-#include "host/core/core_impl.h"
-#include "host/runloop/lifecycle.h"
+#include "3_core/core_impl.h"
+#include "5_host/runloop/lifecycle.h"
+#include "7_app/app_view.h"
 
 namespace inproc
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gfx/video_context_driver.h"
+#include "4_platform/gfx/video/video_context_driver.h"
 
 namespace qvtest
 {

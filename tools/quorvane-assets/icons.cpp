@@ -1,6 +1,6 @@
 #include "icons.h"
 
-#include "menu/drivers/menu_icon_files.h"
+#include "6_menu/drivers/menu_icon_files.h"
 
 #include <cmath>
 #include <functional>

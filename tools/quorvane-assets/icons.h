@@ -13,7 +13,7 @@ namespace assets
 // Draws the icon of that file name onto c; false when no picture is known for the name.
 bool draw_icon(const std::string &file, canvas &c, const glyph_face &bold);
 
-// The icon sets each menu reads, from the drivers' own table (menu/drivers/menu_icon_files.h).
+// The icon sets each menu reads, from the drivers' own table (6_menu/drivers/menu_icon_files.h).
 extern const std::vector<std::string> vev_icons; // the vev theme's png directory
 extern const std::vector<std::string>
     zuviv_icons; // zuviv's icons (read from the vev theme) and its png directory

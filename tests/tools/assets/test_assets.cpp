@@ -18,16 +18,16 @@
 #define STBTT_STATIC
 #include <stb/stb_truetype.h>
 
-#include "configuration/configuration.h"
-#include "gfx/font_backend.h"
-#include "gfx/menu_animation.h"
-#include "gfx/menu_display.h"
-#include "gfx/video_driver.h"
-#include "gfx/widgets/gfx_widgets.h"
-#include "host/services/frontend_state.h"
-#include "host/services/host_config.h"
-#include "menu/drivers/bitgui/bitgui.h"
-#include "menu/drivers/menu_icon_files.h"
+#include "1_base/configuration/configuration.h"
+#include "1_base/services/frontend_state.h"
+#include "1_base/services/host_config.h"
+#include "4_platform/gfx/drawing/menu_animation.h"
+#include "4_platform/gfx/drawing/menu_display.h"
+#include "4_platform/gfx/fonts/font_backend.h"
+#include "4_platform/gfx/video/video_driver.h"
+#include "4_platform/gfx/widgets/gfx_widgets.h"
+#include "6_menu/drivers/bitgui/bitgui.h"
+#include "6_menu/drivers/menu_icon_files.h"
 
 namespace fs = std::filesystem;
 
@@ -36,7 +36,7 @@ namespace
 
 const std::string assets = QV_ASSETS_DIR;
 
-// The files a table of the menu drivers names (menu/drivers/menu_icon_files.h).
+// The files a table of the menu drivers names (6_menu/drivers/menu_icon_files.h).
 template <typename Table>
 std::vector<std::string> names_of(const Table &table)
 {

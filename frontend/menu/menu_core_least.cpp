@@ -1,8 +1,0 @@
-// The value list of the menu_driver setting.
-#include "host/drivers/drivers.h"
-#include "menu/menu_driver.h"
-
-char *menu_driver_options_list(void)
-{
-    return driver_options_join(DRIVER_LIST_MENU);
-}
