@@ -22,6 +22,8 @@ with tempfile.TemporaryDirectory() as repo:
         f.write(body)
     with open(os.path.join(repo, "b.cpp"), "w") as f:
         f.write(body)
+    with open(os.path.join(repo, "d.cpp"), "w") as f:
+        f.write(body)
     git(repo, "add", "-A")
     git(repo, "commit", "-qm", "base")
     base = subprocess.run(["git", "-C", repo, "rev-parse", "HEAD"], check=True,
@@ -30,6 +32,11 @@ with tempfile.TemporaryDirectory() as repo:
     git(repo, "mv", "a.cpp", "sub/a.cpp")
     with open(os.path.join(repo, "sub/a.cpp"), "a") as f:
         f.write("int value_11 = 11;\n")
+    # A file moved whose last three lines of ten changed as well: still the file moved.
+    git(repo, "mv", "d.cpp", "sub/d.cpp")
+    with open(os.path.join(repo, "sub/d.cpp"), "w") as f:
+        f.write("".join(f"int value_{n} = {n};\n" for n in range(1, 8)) +
+                "".join(f"int changed_{n} = {n};\n" for n in range(8, 11)))
     with open(os.path.join(repo, "c.cpp"), "w") as f:
         f.write("".join(f"long other_{n} = {n};\n" for n in range(1, 11)))
     git(repo, "add", "-A")
@@ -41,6 +48,8 @@ with tempfile.TemporaryDirectory() as repo:
         "D3 sub/a.cpp:1-6 ~ c.cpp:1-6 (both added)": True,    # the other side is a new file
         "D4 sub/a.cpp:2-7 ~ b.cpp:2-7 (both added)": False,   # neither side written by the change
         "D5 c.cpp:1-6 ~ b.cpp:1-6": True,                     # a new file
+        "D6 sub/d.cpp:1-6 ~ b.cpp:1-6": False,                # moved and changed, these lines moved
+        "D7 sub/d.cpp:5-10 ~ b.cpp:5-10 shape": True,         # covers its changed lines
         "3 pairs in 4 files": True,                           # not a pair: passed through
     }
     run = subprocess.run([sys.executable, script, base], input="\n".join(rows) + "\n",
