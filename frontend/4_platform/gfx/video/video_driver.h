@@ -124,6 +124,9 @@ struct video_frame_info_t
     float menu_framebuffer_opacity;
     float menu_header_opacity;
     float menu_footer_opacity;
+    // The rows at the frame's bottom that the menu driver's footer takes in this frame (its frame
+    // step sets them; 0 without a menu or a footer): the widgets at the bottom stand above them.
+    unsigned menu_footer_height;
     float refresh_rate;
     float font_msg_pos_x;
     float font_msg_pos_y;

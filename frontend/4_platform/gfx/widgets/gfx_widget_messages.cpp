@@ -195,6 +195,9 @@ void generic_frame(void *data, widgets_state_t *state)
     note_positions(n, &box_y, &text_y, &a);
     if (a <= 0.0f)
         return;
+    // Above the menu's footer.
+    box_y -= (float)info->menu_footer_height;
+    text_y -= (float)info->menu_footer_height;
     display_state_t *display = state->display;
     void *ud = info->userdata;
     unsigned w = info->width, h = info->height;
@@ -255,6 +258,9 @@ void core_frame(void *data, widgets_state_t *state)
     note_positions(n, &box_y, &text_y, &a);
     if (a <= 0.0f)
         return;
+    // Above the menu's footer.
+    box_y -= (float)info->menu_footer_height;
+    text_y -= (float)info->menu_footer_height;
     display_state_t *display = state->display;
     void *ud = info->userdata;
     unsigned w = info->width, h = info->height;
@@ -329,11 +335,13 @@ void progress_frame(void *data, widgets_state_t *state)
     void *ud = info->userdata;
     unsigned w = info->width, h = info->height;
     float a = p->alpha;
+    // Above the menu's footer.
+    const float lift = (float)info->menu_footer_height;
     widgets_set_alpha(state->colour_backdrop, 0.75f * a);
-    display_draw_quad(display, ud, w, h, (int)p->box_x, (int)p->box_y, p->width, p->height, w, h,
-                      state->colour_backdrop);
+    display_draw_quad(display, ud, w, h, (int)p->box_x, (int)(p->box_y - lift), p->width, p->height,
+                      w, h, state->colour_backdrop);
     widgets_set_alpha(p->colour_track, a);
-    display_draw_quad(display, ud, w, h, (int)p->track_x, (int)p->track_y, p->track_width,
+    display_draw_quad(display, ud, w, h, (int)p->track_x, (int)(p->track_y - lift), p->track_width,
                       p->track_height, w, h, p->colour_track);
     if (p->progress >= 0)
     {
@@ -341,16 +349,16 @@ void progress_frame(void *data, widgets_state_t *state)
         if (fw > p->fill_max_width)
             fw = p->fill_max_width;
         widgets_set_alpha(p->colour_fill, a);
-        display_draw_quad(display, ud, w, h, (int)p->fill_x, (int)p->fill_y, fw, p->fill_height, w,
-                          h, p->colour_fill);
+        display_draw_quad(display, ud, w, h, (int)p->fill_x, (int)(p->fill_y - lift), fw,
+                          p->fill_height, w, h, p->colour_fill);
     }
     else
     {
         widgets_set_alpha(p->colour_fill_unknown, a);
-        display_draw_quad(display, ud, w, h, (int)p->fill_x, (int)p->fill_y, p->fill_max_width,
-                          p->fill_height, w, h, p->colour_fill_unknown);
+        display_draw_quad(display, ud, w, h, (int)p->fill_x, (int)(p->fill_y - lift),
+                          p->fill_max_width, p->fill_height, w, h, p->colour_fill_unknown);
     }
-    widgets_draw_text(&state->font_regular, p->message, p->text_x, p->text_y, w, h,
+    widgets_draw_text(&state->font_regular, p->message, p->text_x, p->text_y - lift, w, h,
                       0xFFFFFF00u | (uint32_t)(a * 255.0f), TEXT_ALIGN_CENTER, true);
     if (state->visible_count)
         widgets_font_flush(w, h, &state->font_regular);

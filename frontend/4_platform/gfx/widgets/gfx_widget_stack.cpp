@@ -434,9 +434,9 @@ void widgets_stack_step(widgets_state_t *state)
 }
 
 static void paint_plain_box(widgets_state_t *state, display_state_t *display, void *userdata,
-                            widget_message_t *msg, unsigned w, unsigned h)
+                            widget_message_t *msg, unsigned w, unsigned h, unsigned lift)
 {
-    float top = (float)h - msg->stack_y;
+    float top = (float)h - (float)lift - msg->stack_y;
     if (msg->alpha != last_plain_alpha)
     {
         widgets_set_alpha(colour_info, msg->alpha);
@@ -501,9 +501,9 @@ static void paint_plain_box(widgets_state_t *state, display_state_t *display, vo
 }
 
 static void paint_task_box(widgets_state_t *state, display_state_t *display, void *userdata,
-                           widget_message_t *msg, unsigned w, unsigned h)
+                           widget_message_t *msg, unsigned w, unsigned h, unsigned lift)
 {
-    float top = (float)h - msg->stack_y;
+    float top = (float)h - (float)lift - msg->stack_y;
     unsigned half = state->box_height / 2;
     bool slide = msg->next_text && (!msg->text || std::strcmp(msg->text, msg->next_text) != 0);
     unsigned pct_off = (unsigned)((float)((msg->failed ? 12 : 5) * state->font_box.glyph_width) +
@@ -566,7 +566,7 @@ static void paint_task_box(widgets_state_t *state, display_state_t *display, voi
 }
 
 void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *userdata,
-                        unsigned width, unsigned height)
+                        unsigned width, unsigned height, unsigned lift)
 {
     colours_init();
     if (!state->visible_count)
@@ -578,8 +578,8 @@ void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *
         if (!msg)
             continue;
         if (msg->task)
-            paint_task_box(state, display, userdata, msg, width, height);
+            paint_task_box(state, display, userdata, msg, width, height, lift);
         else
-            paint_plain_box(state, display, userdata, msg, width, height);
+            paint_plain_box(state, display, userdata, msg, width, height, lift);
     }
 }

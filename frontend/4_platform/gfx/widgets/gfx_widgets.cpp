@@ -621,7 +621,7 @@ void widgets_frame(void *data)
     for (const widget_hooks_t *hook : widget_list)
         if (hook->frame)
             hook->frame(info, state);
-    widgets_stack_draw(state, display, info->userdata, w, h);
+    widgets_stack_draw(state, display, info->userdata, w, h, info->menu_footer_height);
 
     widgets_font_flush(w, h, &state->font_regular);
     widgets_font_flush(w, h, &state->font_bold);

@@ -478,8 +478,9 @@ void widgets_stack_step(widgets_state_t *state);
 // Puts every waiting message on the stack at once, each box already at its place and unfolded,
 // so that the very next frame shows them (a frame that stays up a while, as a load's notice does).
 void widgets_stack_settle(widgets_state_t *state);
+// Draws the stack with its lowest box `lift` rows above the frame's bottom (the menu's footer).
 void widgets_stack_draw(widgets_state_t *state, display_state_t *display, void *userdata,
-                        unsigned width, unsigned height);
+                        unsigned width, unsigned height, unsigned lift);
 void widgets_message_release(widgets_state_t *state, widget_message_t *msg);
 
 extern const widget_hooks_t widget_screenshot_hooks;

@@ -1053,6 +1053,8 @@ void zuviv_frame(void *data, video_frame_info_t *info)
     draw_header(st, s, ud, w, h, info->battery_level_enable, info->timedate_enable,
                 widgets_stats_right_limit(info, 0, st->header_height));
     draw_footer(st, s, ud, w, h, info->input_menu_swap_ok_cancel_buttons);
+    // The message boxes at the bottom left keep clear of the footer's version text.
+    info->menu_footer_height = st->footer_height > 0 ? (unsigned)st->footer_height : 0;
     if (st->sidebar_visible)
         draw_sidebar(st, s, ud, w, h, info->content_running);
 

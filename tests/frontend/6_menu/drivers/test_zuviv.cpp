@@ -1440,6 +1440,83 @@ TEST_F(ZuvivGlWidgets, TheClockIsDrawnLeftOfTheFrameRateBox)
     EXPECT_LE(row.clock_icon_x + (float)row.icon_size, (float)bx);
 }
 
+// The quads a frame draws in the widgets' box colour, from the window's top.
+struct drawn_quad_t
+{
+    float y, height;
+};
+std::vector<drawn_quad_t> g_box_quads;
+const float *g_box_colour = nullptr;
+const display_driver_interface *g_real_display = nullptr;
+display_driver_interface g_recording_display;
+
+void recording_draw(display_draw_record *draw, void *data, unsigned video_width,
+                    unsigned video_height)
+{
+    if (draw->color == g_box_colour)
+        g_box_quads.push_back(
+            {(float)video_height - draw->y - (float)draw->height, (float)draw->height});
+    g_real_display->draw(draw, data, video_width, video_height);
+}
+
+// The message boxes at the bottom left ("Scan complete" as a scan ends, a task's box) stand above
+// the footer's line, clear of its version text, which is drawn below the line at the left.
+TEST_F(ZuvivGlWidgets, MessageBoxesStandClearOfTheFootersVersionText)
+{
+    settle();
+    widgets_state_t *ws = widgets_state_get();
+    ASSERT_TRUE(ws->initialised);
+    static char title[] = "Scanning folder";
+    static queued_task task{};
+    task.title = title;
+    task.progress = 40;
+    widgets_message_push(ws, &task, nullptr, 0, true);
+    widgets_message_push(ws, nullptr, "Scan complete", 100000, true);
+    settle();
+    settle();
+    ASSERT_GE(ws->visible_count, 2u);
+
+    wrap_fonts(st);
+    font_handle_t *box_font = ws->font_box.font;
+    ASSERT_NE(box_font, nullptr);
+    ASSERT_EQ(box_font->renderer, g_real) << "the widgets draw their texts as the menu does";
+    box_font->renderer = &g_recording;
+    display_state_t *display = display_state_get();
+    g_real_display = display->driver;
+    g_recording_display = *g_real_display;
+    g_recording_display.draw = recording_draw;
+    display->driver = &g_recording_display;
+    g_box_colour = ws->colour_box_bg;
+    g_box_quads.clear();
+    g_drawn.clear();
+    frontend_state_get_ptr()->frame_limit_min_time = 0;
+    const int ran = frontend_iterate();
+    display->driver = g_real_display;
+    box_font->renderer = g_real;
+    ASSERT_NE(ran, -1);
+
+    unsigned w = 0, h = 0;
+    video_driver_get_size(&w, &h);
+    const float line = (float)h - (float)st->footer_height;
+    const drawn_text_t *version = nullptr;
+    for (const auto &d : g_drawn)
+        if (d.text.rfind(QUORVANE_VERSION " - ", 0) == 0)
+            version = &d;
+    ASSERT_NE(version, nullptr) << "no version text in the footer";
+    EXPECT_GT(version->y, line);
+    EXPECT_LT(version->x, (float)w / 2);
+    for (const char *text : {"Scanning folder", "Scan complete"})
+    {
+        const drawn_text_t *box_text = find_drawn(text);
+        ASSERT_NE(box_text, nullptr) << text;
+        EXPECT_LT(box_text->y, line) << text << " is drawn in the footer";
+    }
+    ASSERT_GE(g_box_quads.size(), 2u);
+    for (const auto &q : g_box_quads)
+        EXPECT_LE(q.y + q.height, line) << "a box reaches " << q.y + q.height << " of " << h
+                                        << ", the footer's line is at " << line;
+}
+
 // The widgets' menu with the rasteriser drawing each frame inside its flush.
 class ZuvivGlWidgetsInline : public ZuvivGlWidgets
 {
