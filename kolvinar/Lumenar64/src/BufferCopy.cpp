@@ -1643,11 +1643,15 @@ void RDRAMtoColorBuffer::_copyFromRDRAM(u32 _lines, bool _fullAlpha)
         {
             // The buffer's alpha is the picture's coverage, which the VI reads.
             pBuffer->m_coverageKept = true;
-            pBuffer->m_partialCoverage = false;
-            for (size_t i = 3; i < dst.size() && !pBuffer->m_partialCoverage; i += 4)
+            bool partial = false, full = false;
+            for (size_t i = 3; i < dst.size() && !(partial && full); i += 4)
             {
-                pBuffer->m_partialCoverage = (dst[i] & 0xE0) != 0xE0;
+                const bool covered = (dst[i] & 0xE0) == 0xE0;
+                full = full || covered;
+                partial = partial || !covered;
             }
+            pBuffer->m_partialCoverage = partial;
+            pBuffer->m_fullCoverage = full;
         }
         if (idempotent)
         {

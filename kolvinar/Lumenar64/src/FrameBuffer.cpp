@@ -817,6 +817,7 @@ void FrameBufferList::setBufferChanged(f32 _maxY)
         m_pCurrent->m_cfb = false;
         m_pCurrent->m_changed = true;
         m_pCurrent->m_copiedToRdram = false;
+        m_pCurrent->m_fullCoverage = true;
     }
 }
 

@@ -73,6 +73,10 @@ struct FrameBuffer
     // Whether a pixel of partial coverage may have been written since: a fill whose coverage bits
     // are not all set, or a draw of the coverage its alpha gives.
     bool m_partialCoverage = false;
+    // Whether a fully covered pixel may be in the buffer: false only after a whole picture from
+    // RDRAM without one, until the next draw. The VI's filter moves a pixel of partial coverage
+    // towards the fully covered pixels around it, so without any it leaves the picture as it is.
+    bool m_fullCoverage = true;
     bool m_changed = false;
     bool m_cfb = false;
     bool m_isDepthBuffer = false;

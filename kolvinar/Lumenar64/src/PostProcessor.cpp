@@ -170,11 +170,11 @@ FrameBuffer *PostProcessor::_doViAntiAlias(FrameBuffer *pBuffer)
         return pBuffer;
     }
     // Anti-alias modes 0 and 1 (STATUS bits 8-9) filter a 32-bit picture's pixels of partial
-    // coverage. The filter runs where the buffer's alpha holds every pixel's coverage and some
-    // pixel's may be partial.
+    // coverage towards the fully covered pixels around it. The filter runs where the buffer's
+    // alpha holds every pixel's coverage, some pixel's may be partial and some may be full.
     const u32 status = *REG.VI_STATUS;
     if ((status & 3) != 3 || ((status >> 8) & 3) >= 2 || pBuffer->m_size != G_IM_SIZ_32b ||
-        !pBuffer->m_coverageKept || !pBuffer->m_partialCoverage)
+        !pBuffer->m_coverageKept || !pBuffer->m_partialCoverage || !pBuffer->m_fullCoverage)
     {
         return pBuffer;
     }
