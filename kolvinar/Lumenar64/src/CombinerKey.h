@@ -90,7 +90,7 @@ public:
     // each pixel's coverage; with bit 58 as well (such a draw is of one or two cycles), one that
     // also reads the colour buffer's pixel. The options of the current state go beside the word.
     // Without setModeBits the key is the word and the options given (a stored key).
-    CombinerKey(u64 mux, bool setModeBits = true, u32 options = 0);
+    CombinerKey(u64 mux, bool setModeBits = true, u64 options = 0);
     CombinerKey(const CombinerKey &other) = default;
     CombinerKey &operator=(const CombinerKey &other) = default;
 
@@ -164,7 +164,7 @@ public:
     }
     u32 blendCycleSelector(u32 cycle, u32 which) const
     {
-        return (m_options >> (kBlendCycleShift[cycle] + 1 + 2 * which)) & 3;
+        return u32(m_options >> (kBlendCycleShift[cycle] + 1 + 2 * which)) & 3;
     }
     // With DrawModes: the 16-bit write's dither mode (-1 for none, as gDPDither16), or -2 where the
     // program reads it from its uniform.
@@ -204,7 +204,7 @@ public:
     {
         return m_key.mux;
     }
-    u32 getOptions() const
+    u64 getOptions() const
     {
         return m_options;
     }
@@ -223,5 +223,5 @@ private:
     static u32 drawModes();
 
     gDPCombine m_key;
-    u32 m_options = 0;
+    u64 m_options = 0;
 };

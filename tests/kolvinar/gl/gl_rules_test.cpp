@@ -153,20 +153,23 @@ TEST(GLRules, StorageFileNamesAndKeysFiles)
     // Keys of one word that differ in their options are two keys, each kept with its options.
     const std::string text =
         glsl::storage::formatKeysFile(true, {{0x1F00000000000001ull, 0}, {5, 1}, {5, 0}});
-    EXPECT_EQ(text, "0x00000008\n0x00000001\n0x00000003\n0x0000000000000005 0x00000000\n"
-                    "0x0000000000000005 0x00000001\n0x1f00000000000001 0x00000000\n");
+    EXPECT_EQ(text, "0x00000009\n0x00000001\n0x00000003\n0x0000000000000005 0x0000000000000000\n"
+                    "0x0000000000000005 0x0000000000000001\n"
+                    "0x1f00000000000001 0x0000000000000000\n");
     glsl::storage::KeysFile keys;
     ASSERT_TRUE(glsl::storage::parseKeysFile(text, keys));
     EXPECT_EQ(keys.keys, (std::vector<StoredKey>{{5, 0}, {5, 1}, {0x1F00000000000001ull, 0}}));
     EXPECT_EQ(keys.hwlSupported, 1u);
-    // Another version is refused (the last one's options did not carry a triangle's samples a
-    // pixel); a count larger than the keys present reads what is there, up to a line that is not
-    // a key with its options.
-    EXPECT_FALSE(glsl::storage::parseKeysFile("0x00000007\n0x0\n0x1\n0x10 0x0\n", keys));
-    ASSERT_TRUE(glsl::storage::parseKeysFile(
-        "0x8\n0x0\n0xffffffff\n0x10 0x1\n0x11 0x100000000\n0x20 0x0\n", keys));
-    EXPECT_EQ(keys.keys, (std::vector<StoredKey>{{0x10, 1}}));
-    ASSERT_TRUE(glsl::storage::parseKeysFile("0x8\n0x0\n0x2\n0x10\n0x20 0x0\n", keys));
+    // Another version is refused (the last one's options were 32 bits); a count larger than the
+    // keys present reads what is there, up to a line that is not a key with its options (of 64
+    // bits).
+    EXPECT_FALSE(glsl::storage::parseKeysFile("0x00000008\n0x0\n0x1\n0x10 0x0\n", keys));
+    ASSERT_TRUE(glsl::storage::parseKeysFile("0x9\n0x0\n0xffffffff\n0x10 0x1\n"
+                                             "0x11 0x2000000100000000\n0x12 0x10000000000000000\n"
+                                             "0x20 0x0\n",
+                                             keys));
+    EXPECT_EQ(keys.keys, (std::vector<StoredKey>{{0x10, 1}, {0x11, 0x2000000100000000ull}}));
+    ASSERT_TRUE(glsl::storage::parseKeysFile("0x9\n0x0\n0x2\n0x10\n0x20 0x0\n", keys));
     EXPECT_TRUE(keys.keys.empty()) << "a key without its options";
     EXPECT_FALSE(glsl::storage::parseKeysFile("", keys));
 }
@@ -176,15 +179,15 @@ TEST(GLRules, ShadersFileRecordsAreBounded)
     std::string file = glsl::storage::formatShadersHeader(7, "R", "V");
     file += std::string("\x02\x00\x00\x00", 4);
     const char record[] = "\x01\x00\x00\x00\x00\x00\x00\x00"
-                          "\x01\x00\x00\x00"
+                          "\x01\x00\x00\x00\x02\x00\x00\x00"
                           "\x00\x00\x00\x00"
                           "\x01\x00\x00\x00"
                           "\x03\x00\x00\x00"
                           "abc";
     file.append(record, sizeof(record) - 1);
-    file.append("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00"
-                "\xff\xff\xff\x7f",
-                24);
+    file.append("\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                "\x01\x00\x00\x00\xff\xff\xff\x7f",
+                28);
     glsl::storage::ShadersFileReader reader(file.data(), file.size());
     glsl::storage::ShadersHeader header;
     ASSERT_TRUE(reader.readHeader(header));
@@ -193,7 +196,7 @@ TEST(GLRules, ShadersFileRecordsAreBounded)
     EXPECT_EQ(header.count, 2u);
     glsl::storage::ShaderRecord rec;
     ASSERT_TRUE(reader.readRecord(rec));
-    EXPECT_EQ(rec.key, (glsl::storage::StoredKey{1, 1}));
+    EXPECT_EQ(rec.key, (glsl::storage::StoredKey{1, 0x200000001ull}));
     EXPECT_EQ(std::string(rec.binary, rec.length), "abc");
     EXPECT_FALSE(reader.readRecord(rec)) << "a length past the end of the file";
 }

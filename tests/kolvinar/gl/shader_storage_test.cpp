@@ -209,13 +209,13 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
     stopRun();
 
     // The keys file, line by line.
-    std::string expected = "0x00000008\n0x00000001\n";
-    char line[40];
+    std::string expected = "0x00000009\n0x00000001\n";
+    char line[48];
     std::snprintf(line, sizeof(line), "0x%08zx\n", keys.size());
     expected += line;
     for (const CombinerKey &key : keys)
     {
-        std::snprintf(line, sizeof(line), "0x%016" PRIx64 " 0x%08x\n", key.getMux(),
+        std::snprintf(line, sizeof(line), "0x%016" PRIx64 " 0x%016" PRIx64 "\n", key.getMux(),
                       key.getOptions());
         expected += line;
     }
@@ -234,13 +234,14 @@ TEST_F(ShaderStorage, FirstRunWritesBothFiles)
     size_t at = 20 + r + v;
     for (const CombinerKey &key : keys)
     {
-        ASSERT_LE(at + 24, shaders.size());
+        ASSERT_LE(at + 28, shaders.size());
         const u64 stored = u64(le32(shaders, at)) | (u64(le32(shaders, at + 4)) << 32);
         EXPECT_EQ(stored, key.getMux());
-        EXPECT_EQ(le32(shaders, at + 8), key.getOptions());
-        const u32 length = le32(shaders, at + 20);
+        EXPECT_EQ(u64(le32(shaders, at + 8)) | (u64(le32(shaders, at + 12)) << 32),
+                  key.getOptions());
+        const u32 length = le32(shaders, at + 24);
         EXPECT_GT(length, 0u);
-        at += 24 + length;
+        at += 28 + length;
     }
     EXPECT_EQ(at, shaders.size());
     for (const auto &e : fs::directory_iterator(shadersFolder()))
@@ -310,7 +311,7 @@ TEST_F(ShaderStorage, DamagedFilesFallBackToTheKeysAndAreRewritten)
         std::string data;
     };
     std::string flipped = pristine;
-    flipped[records + 24 + le32(pristine, records + 20) / 2] ^= 0x5A;
+    flipped[records + 28 + le32(pristine, records + 24) / 2] ^= 0x5A;
     std::string truncated = pristine.substr(0, pristine.size() - 10);
     // A stored version that is only the beginning of the running driver's.
     const std::string version = pristine.substr(16 + r, v);

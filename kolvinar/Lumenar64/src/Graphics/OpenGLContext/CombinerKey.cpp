@@ -28,7 +28,7 @@ bool readsTexel(const gDPCombine &c)
 
 } // namespace
 
-CombinerKey::CombinerKey(u64 mux, bool setModeBits, u32 options)
+CombinerKey::CombinerKey(u64 mux, bool setModeBits, u64 options)
 {
     m_key.mux = mux;
     if (!setModeBits)

@@ -66,11 +66,11 @@ bool CombinerProgramImpl::getBinaryForm(std::vector<char> &buffer)
         return false;
 
     const u64 key = m_key.getMux();
-    const u32 options = m_key.getOptions();
+    const u64 options = m_key.getOptions();
     const s32 inputs = s32(int(m_inputs));
     const u32 binaryFormat = format;
     const s32 binaryLen = length;
-    buffer.resize(size_t(length) + 24);
+    buffer.resize(size_t(length) + 28);
     char *out = buffer.data();
     auto put = [&out](const void *value, size_t size)
     {
@@ -79,7 +79,7 @@ bool CombinerProgramImpl::getBinaryForm(std::vector<char> &buffer)
         out += size;
     };
     put(&key, 8);
-    put(&options, 4);
+    put(&options, 8);
     put(&inputs, 4);
     put(&binaryFormat, 4);
     put(&binaryLen, 4);

@@ -59,7 +59,7 @@ std::string formatKeysFile(bool hwlSupported, std::vector<StoredKey> keys)
 {
     std::sort(keys.begin(), keys.end());
     std::string out;
-    char line[40];
+    char line[48];
     std::snprintf(line, sizeof(line), "0x%08x\n", kKeysFormatVersion);
     out += line;
     std::snprintf(line, sizeof(line), "0x%08x\n", hwlSupported ? 1u : 0u);
@@ -68,7 +68,8 @@ std::string formatKeysFile(bool hwlSupported, std::vector<StoredKey> keys)
     out += line;
     for (const StoredKey &key : keys)
     {
-        std::snprintf(line, sizeof(line), "0x%016" PRIx64 " 0x%08x\n", key.mux, key.options);
+        std::snprintf(line, sizeof(line), "0x%016" PRIx64 " 0x%016" PRIx64 "\n", key.mux,
+                      key.options);
         out += line;
     }
     return out;
@@ -126,7 +127,7 @@ bool readHexLine(const std::string &text, size_t &pos, u64 &value)
     return readLine(text, pos, line) && parseHex(line, value);
 }
 
-// A key's line: the combine word, one space, the options (32 bits).
+// A key's line: the combine word, one space, the options.
 bool readKeyLine(const std::string &text, size_t &pos, StoredKey &key)
 {
     std::string line;
@@ -135,10 +136,10 @@ bool readKeyLine(const std::string &text, size_t &pos, StoredKey &key)
     const size_t space = line.find(' ');
     u64 mux = 0, options = 0;
     if (space == std::string::npos || !parseHex(line.substr(0, space), mux) ||
-        !parseHex(line.substr(space + 1), options) || options > 0xFFFFFFFFull)
+        !parseHex(line.substr(space + 1), options))
         return false;
     key.mux = mux;
-    key.options = u32(options);
+    key.options = options;
     return true;
 }
 
@@ -222,9 +223,9 @@ bool ShadersFileReader::readHeader(ShadersHeader &header)
 
 bool ShadersFileReader::readRecord(ShaderRecord &record)
 {
-    u32 low = 0, high = 0, options = 0, inputs = 0, length = 0;
-    if (!readU32(low) || !readU32(high) || !readU32(options) || !readU32(inputs) ||
-        !readU32(record.binaryFormat) || !readU32(length))
+    u32 low = 0, high = 0, optionsLow = 0, optionsHigh = 0, inputs = 0, length = 0;
+    if (!readU32(low) || !readU32(high) || !readU32(optionsLow) || !readU32(optionsHigh) ||
+        !readU32(inputs) || !readU32(record.binaryFormat) || !readU32(length))
         return false;
     if (s32(length) < 0)
         return false;
@@ -232,7 +233,7 @@ bool ShadersFileReader::readRecord(ShaderRecord &record)
     if (!readBytes(length, binary))
         return false;
     record.key.mux = u64(low) | (u64(high) << 32);
-    record.key.options = options;
+    record.key.options = u64(optionsLow) | (u64(optionsHigh) << 32);
     record.inputs = s32(inputs);
     record.binary = binary;
     record.length = length;

@@ -55,12 +55,15 @@ namespace storage
 // filter converts tile 0's texel convert it.
 // 0x47: every triangle program takes the shade linearly across the screen (as the shade times w
 // over w).
-constexpr u32 kShadersFormatVersion = 0x47;
+// 0x48: a record's key carries 64 bits of options: a program takes the draw's cvg_x_alpha, filter
+// and tile 0's texture kind and addressing as constants.
+constexpr u32 kShadersFormatVersion = 0x48;
 // 5: each key's line holds the combine word and the key's options.
 // 6: the options carry a draw's blender, 16-bit dither, alpha compare and tile 0's addressing.
 // 7: the options carry whether a draw writes its coverage.
 // 8: the options carry a triangle's power-of-two samples a pixel.
-constexpr u32 kKeysFormatVersion = 8;
+// 9: the options are 64 bits: they carry the draw's state a program takes as constants.
+constexpr u32 kKeysFormatVersion = 9;
 constexpr u64 kRomNameSeed = 0xC70F6907ull;
 
 u64 MurmurHash64A(const void *key, size_t length, u64 seed);
@@ -71,7 +74,7 @@ std::string storageFileBaseName(const char *romName, bool gles, const char *exte
 struct StoredKey
 {
     u64 mux = 0;
-    u32 options = 0;
+    u64 options = 0;
     bool operator==(const StoredKey &other) const
     {
         return mux == other.mux && options == other.options;
