@@ -168,6 +168,8 @@ public:
     graphics::CombinerProgram *m_pCurrent = nullptr;
 
 private:
+    // Makes the program of the key current, building it the first time.
+    void _setKey(const CombinerKey &key);
     CombinerInfo() = default;
     ~CombinerInfo();
     void _saveShadersStorage();

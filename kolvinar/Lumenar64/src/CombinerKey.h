@@ -77,6 +77,23 @@ public:
     // the high and the low byte of a palette entry, and the alpha compare a byte of the word's
     // second half (the program picks them by the pixel's place in its word).
     static constexpr u32 kCopyEntryBytesBit = 1u << 30;
+    // The draw's state that a program takes as constants in place of its uniforms (a software
+    // rasteriser computes each uniform's every case at each pixel), for keys made from the current
+    // state (kFixedBit; without it the program reads the uniforms): cvg_x_alpha (bit 33); in a
+    // one- or two-cycle draw whose combine reads a texel, the average filter (bit 34), and tile 0's
+    // texture as the draw takes it: one of the tile's own texels, neither a frame buffer's nor YUV
+    // (bit 35), whose coordinates wrap on both axes without clamp or mirror (bit 36) or are clamped
+    // on both without wrap or mirror (bit 37). Tile 0's texture is known only once the program is
+    // chosen: the renderer checks these bits when it sets the program's uniforms (drawFixed) and
+    // takes the program of the key that holds the draw's.
+    static constexpr u64 kFixedBit = u64(1) << 32;
+    static constexpr u64 kCvgXAlphaBit = u64(1) << 33;
+    static constexpr u64 kFilterAverageBit = u64(1) << 34;
+    static constexpr u64 kTile0PlainBit = u64(1) << 35;
+    static constexpr u64 kTile0WrapsBit = u64(1) << 36;
+    static constexpr u64 kTile0ClampsBit = u64(1) << 37;
+    static constexpr u64 kFixedMask =
+        kCvgXAlphaBit | kFilterAverageBit | kTile0PlainBit | kTile0WrapsBit | kTile0ClampsBit;
 
     CombinerKey()
     {
@@ -192,6 +209,21 @@ public:
     {
         return (m_options & kCopyEntryBytesBit) != 0;
     }
+    bool hasFixedState() const
+    {
+        return (m_options & kFixedBit) != 0;
+    }
+    // With kFixedBit: whether the option's state holds for the draw (one of the bits above).
+    bool fixes(u64 bit) const
+    {
+        return hasFixedState() && (m_options & bit) != 0;
+    }
+    // With kFixedBit, a one- or two-cycle key whose combine reads a texel: it fixes the filter
+    // (with PointSampled) and tile 0's bits.
+    bool fixesTexture() const;
+    // The key with the fixed state of the current draw in place of its own (the key itself
+    // without kFixedBit).
+    CombinerKey drawFixed() const;
     // The k of a key whose program takes its samples a pixel as 1 << k, or -1.
     int sampleShift() const
     {
@@ -200,6 +232,9 @@ public:
     // Whether keys made from the current state carry a power-of-two sample count (on unless a
     // test turns it off to draw through the programs that divide by the uniform).
     static void setSampleShifts(bool on);
+    // Whether keys made from the current state fix the draw's state (on unless a test turns it off
+    // to draw through the programs that read their uniforms).
+    static void setFixedState(bool on);
     u64 getMux() const
     {
         return m_key.mux;
@@ -221,6 +256,8 @@ public:
 private:
     // The DrawModes option and its fields for the current state.
     static u32 drawModes();
+    // The fixed-state bits (kFixedMask) of the current draw for a key's word with its mode bits.
+    static u64 fixedState(const gDPCombine &key, u32 cycleType);
 
     gDPCombine m_key;
     u64 m_options = 0;

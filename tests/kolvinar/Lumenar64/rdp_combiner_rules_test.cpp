@@ -969,4 +969,129 @@ TEST_P(SampleShiftPrograms, DrawWhatTheProgramsOfTheUniformsCountDraw)
 
 INSTANTIATE_TEST_SUITE_P(Rules, SampleShiftPrograms, ::testing::Values(1u, 2u, 3u, 4u));
 
+// The programs of keys that fix the draw's state (cvg_x_alpha, the filter, tile 0's texture and
+// its addressing) in place of their uniforms draw what the programs that read the uniforms draw:
+// filtered triangles on a texture that wraps, mirrors or clamps with its masks, of the average
+// filter, a rectangle past a tile without masks, an anti-aliased shaded triangle whose alpha
+// cvg_x_alpha takes, and rectangles of textures that are frame buffers (an 8-bit image read as I8
+// texels, a 16-bit one as RGBA texels), each drawn right after a draw of a texture of its own: the
+// program chosen before the draw binds its texture is then replaced by the one for that texture.
+class FixedStatePrograms : public RdpRules
+{
+protected:
+    void TearDown() override
+    {
+        CombinerKey::setFixedState(true);
+        RdpRules::TearDown();
+    }
+};
+
+TEST_F(FixedStatePrograms, DrawWhatTheProgramsOfTheUniformsDraw)
+{
+    constexpr u32 kLine = 16 * 2 / 8, kBytes = 0x280000, kImage = 0x2C0000;
+    const u32 bilerp = harness::kOneCycle | kTextureFilterNoConvert | (1u << 19);
+    const Triangle textured{true, 20.25, 40.5, 70.75, {200.3, -0.45}, {200.3, 2.7}, {260.9, -1.6}};
+    const std::vector<u32> tex = textureWords({0.37, 0.31, 0.09}, {1.13, 0.07, 0.32},
+                                              textured.h.slope, {16384.7, -60.3, 31.9});
+    const auto texturedTriangle = [&](u32 filter, u32 tileWord, double dy)
+    {
+        Triangle t = textured;
+        t.yh += dy;
+        t.ym += dy;
+        t.yl += dy;
+        std::vector<Command> list = {
+            {0xF5000000u | (G_IM_FMT_RGBA << 21) | (G_IM_SIZ_16b << 19) | (kLine << 9), tileWord},
+            rdp::setOtherMode(bilerp | (filter << 12), 0),
+            rdp::setCombine(kTexel0Both)};
+        std::vector<u32> words = edgeWords(0xCA, t);
+        words.insert(words.end(), tex.begin(), tex.end());
+        append(list, pairs(words));
+        return list;
+    };
+    const u32 masks = (4u << 14) | (4u << 4);
+    std::vector<Command> list = gridTile(*r);
+    // The grid's texture loaded again without the clear that opens gridTile's list.
+    const std::vector<Command> gridLoad(list.begin() + std::ptrdiff_t(clearList().size()),
+                                        list.end());
+    append(list, texturedTriangle(G_TF_BILERP, masks, 0));
+    append(list, texturedTriangle(G_TF_AVERAGE, masks, 50));
+    append(list, texturedTriangle(G_TF_BILERP, masks | (1u << 18) | (1u << 8), 100));
+    append(list, texturedTriangle(G_TF_BILERP, masks | (1u << 19) | (1u << 9), 150));
+    append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 0),
+                  rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert | (2u << 12), 0)});
+    append(list, texRect(false, 0, 230, 10, 300, 60, 3.5, 2.25, 0.4, 0.3));
+    const Plane shade[4] = {
+        {20.3, 1.37, 2.11}, {230.9, -2.73, 0.35}, {100.05, 0.53, -1.29}, {2.5, 1.9, 1.1}};
+    const Triangle aa{true, 70.5, 110.25, 150.75, {150.3, -0.6}, {150.3, 1.9}, {214.9, -0.35}};
+    append(list, {rdp::setOtherMode(harness::kOneCycle, 0x8 | 0x1000 | 0x2000),
+                  rdp::setCombine(
+                      combine(kZero, kZero, kZeroC, kShade, kZeroA, kZeroA, kZeroA, kShade))});
+    append(list, shadeTriangle(aa, shade, aa.h.slope));
+    // The images drawn into, then read back as textures right after the grid's rectangle.
+    const std::vector<Command> gridRect = texRect(false, 0, 230, 70, 300, 110, 0, 0, 0.5, 0.5);
+    for (const auto &[format, size, address] : {std::tuple{G_IM_FMT_I, G_IM_SIZ_8b, kBytes},
+                                                std::tuple{G_IM_FMT_RGBA, G_IM_SIZ_16b, kImage}})
+    {
+        append(list, {{0xE7000000u, 0u},
+                      rdp::setCImg(format, size, 320, address),
+                      rdp::setOtherMode(harness::kFill, 0),
+                      rdp::setFillColor(0x10841084u),
+                      rdp::fillRect(0, 0, 319, 239),
+                      rdp::setOtherMode(harness::kOneCycle, 0),
+                      rdp::setCombine(kShadeInSecondCycle)});
+        append(list, shadeTriangle(aa, shade, aa.h.slope));
+    }
+    append(list, {{0xE7000000u, 0u}, rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kColour)});
+    for (const auto &[format, size, address, y] :
+         {std::tuple{G_IM_FMT_I, G_IM_SIZ_8b, kBytes, 120u},
+          std::tuple{G_IM_FMT_RGBA, G_IM_SIZ_16b, kImage, 180u}})
+    {
+        append(list, gridLoad);
+        append(list, {rdp::setOtherMode(bilerp, 0), rdp::setCombine(kTexel0Both)});
+        append(list, gridRect);
+        const u32 line = ((32u << size) >> 1) / 8;
+        append(list, {rdp::setTImg(format, size, 320, address), setTile(format, size, line, 0, 7),
+                      loadTile(7, 160, 90, 191, 121), setTile(format, size, line, 0, 0),
+                      setTileSize(0, 160, 90, 191, 121)});
+        append(list, texRect(false, 0, 10, y, 42, y + 32, 160, 90, 1, 1));
+    }
+
+    CombinerKey::setFixedState(false);
+    draw(list);
+    const Screen generic(320, 240);
+    CombinerKey::setFixedState(true);
+    draw(list);
+    const Screen fixed(320, 240);
+    // The textured draws' programs: tile 0 wrapping, clamping and neither, the average filter, a
+    // frame buffer's texture; and the anti-aliased triangle's cvg_x_alpha.
+    std::set<u64> kinds;
+    for (const auto &entry : CombinerInfo::get().getCombiners())
+    {
+        const CombinerKey &key = entry.first;
+        if (!key.hasFixedState())
+            continue;
+        if (key.fixesTexture())
+        {
+            kinds.insert(key.getOptions() &
+                         (CombinerKey::kTile0WrapsBit | CombinerKey::kTile0ClampsBit |
+                          CombinerKey::kTile0PlainBit));
+            kinds.insert(key.getOptions() & CombinerKey::kFilterAverageBit);
+        }
+        kinds.insert(key.getOptions() & CombinerKey::kCvgXAlphaBit);
+    }
+    for (const u64 kind :
+         {CombinerKey::kTile0PlainBit | CombinerKey::kTile0WrapsBit,
+          CombinerKey::kTile0PlainBit | CombinerKey::kTile0ClampsBit, CombinerKey::kTile0PlainBit,
+          CombinerKey::kTile0ClampsBit, CombinerKey::kFilterAverageBit, CombinerKey::kCvgXAlphaBit})
+        EXPECT_EQ(kinds.count(kind), 1u) << "no program of the options " << std::hex << kind;
+    std::set<u32> colours;
+    for (u32 y = 0; y < 240; ++y)
+        for (u32 x = 0; x < 320; ++x)
+            colours.insert(generic.at(x, y));
+    EXPECT_GT(colours.size(), 200u) << "the draws drew too little to compare";
+    EXPECT_EQ(screenMisses(
+                  fixed, 0, 0, 320, 240, [&](u32 x, u32 y) { return generic.at(x, y); }, 0),
+              0u);
+}
+
 } // namespace

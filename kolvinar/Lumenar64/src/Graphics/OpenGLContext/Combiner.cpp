@@ -316,7 +316,11 @@ bool CombinerInfo::_loadShadersStorage()
 
 void CombinerInfo::setCombine(u64 mux)
 {
-    const CombinerKey key(mux, true);
+    _setKey(CombinerKey(mux, true));
+}
+
+void CombinerInfo::_setKey(const CombinerKey &key)
+{
     if (m_pCurrent != nullptr && m_pCurrent->getKey() == key)
     {
         m_bChanged = false;
@@ -363,8 +367,19 @@ void CombinerInfo::update()
 
 void CombinerInfo::updateParameters()
 {
-    if (m_pCurrent != nullptr)
-        m_pCurrent->update(false);
+    if (m_pCurrent == nullptr)
+        return;
+    // The draw binds its textures once its program is chosen, and they may not be what the key
+    // took its program's constants for (a frame buffer's texture, another tile put in place of
+    // tile 0): then the program of the key that holds the draw's state serves.
+    const CombinerKey &key = m_pCurrent->getKey();
+    if (key.hasFixedState())
+    {
+        const CombinerKey fixed = key.drawFixed();
+        if (fixed != key)
+            _setKey(fixed);
+    }
+    m_pCurrent->update(false);
 }
 
 void CombinerInfo::setPolygonMode(DrawingState drawingState)

@@ -5,6 +5,7 @@
 #include "DisplayWindow.h"
 #include "FrameBuffer.h"
 #include "GraphicsDrawer.h"
+#include "Textures.h"
 #include "gDP.h"
 #include "gSP.h"
 
@@ -12,6 +13,7 @@ namespace
 {
 
 bool g_sampleShifts = true;
+bool g_fixedState = true;
 
 // Whether a field of the combine word selects a texel (or its alpha): the fields' codes as
 // Combiner_Decode expands them.
@@ -68,8 +70,8 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits, u64 options)
     // Programs of untextured combines serve every filter mode: only a combine that reads a texel
     // is told apart by its draw's filter.
     const bool textured = gDP.otherMode.cycleType < 2 && readsTexel(m_key);
-    if (textured && gDP.otherMode.textureFilter == G_TF_POINT)
-        m_options |= PointSampled;
+    const u64 fixed = fixedState(m_key, gDP.otherMode.cycleType);
+    m_options |= g_fixedState ? kFixedBit | fixed : fixed & PointSampled;
     // Tile 0's addressing as the tile alone decides it (a frame buffer's texture neither mirrors
     // nor wraps a shifted coordinate, whatever its tile says; a tile that is not there neither).
     const gDPTile *tile0 = gSP.textureTile[0];
@@ -89,6 +91,46 @@ CombinerKey::CombinerKey(u64 mux, bool setModeBits, u64 options)
     const bool legacy = (mode & 0x20) != 0, fetched = (mode & 0x85) == 0x85;
     if (gDP.otherMode.cycleType < 2 && !legacy && !fetched)
         m_options |= drawModes();
+}
+
+u64 CombinerKey::fixedState(const gDPCombine &key, u32 cycleType)
+{
+    u64 bits = gDP.otherMode.cvgXAlpha != 0 ? kCvgXAlphaBit : 0;
+    if (cycleType >= 2 || !readsTexel(key))
+        return bits;
+    if (gDP.otherMode.textureFilter == G_TF_POINT)
+        bits |= PointSampled;
+    else if (gDP.otherMode.textureFilter == G_TF_AVERAGE)
+        bits |= kFilterAverageBit;
+    // Tile 0's texture as its uniforms take it (UFrameBufferInfo, UTextureFetchMode,
+    // UTextureEngine): a frame buffer's texture or a background's is clamped to its size.
+    const gDPTile *tile = gSP.textureTile[0];
+    const CachedTexture *texture = TextureCache::get().current[0];
+    if (tile == nullptr || texture == nullptr)
+        return bits;
+    const bool frameBuffer = texture->frameBufferTexture != CachedTexture::fbTextureType::fbNone;
+    if (!frameBuffer && tile->format != G_IM_FMT_YUV)
+        bits |= kTile0PlainBit;
+    if (frameBuffer || tile->textureMode != 0 || (tile->masks == 0 && tile->maskt == 0))
+        bits |= kTile0ClampsBit;
+    else if (tile->masks != 0 && tile->maskt != 0 && tile->clamps == 0 && tile->clampt == 0 &&
+             tile->mirrors == 0 && tile->mirrort == 0)
+        bits |= kTile0WrapsBit;
+    return bits;
+}
+
+bool CombinerKey::fixesTexture() const
+{
+    return hasFixedState() && getCycleType() < 2 && readsTexel(m_key);
+}
+
+CombinerKey CombinerKey::drawFixed() const
+{
+    CombinerKey key(*this);
+    if (hasFixedState())
+        key.m_options =
+            (m_options & ~(kFixedMask | PointSampled)) | fixedState(m_key, getCycleType());
+    return key;
 }
 
 u32 CombinerKey::drawModes()
@@ -116,6 +158,11 @@ u32 CombinerKey::drawModes()
 void CombinerKey::setSampleShifts(bool on)
 {
     g_sampleShifts = on;
+}
+
+void CombinerKey::setFixedState(bool on)
+{
+    g_fixedState = on;
 }
 
 bool CombinerKey::read(std::istream &in)

@@ -1,6 +1,7 @@
 // The combiner program builder: shader parts, the combiner expressions and program assembly.
 #include "Graphics/OpenGLContext/GLSL/glsl_CombinerProgramBuilder.h"
 
+#include <cctype>
 #include <sstream>
 
 #include "Config.h"
@@ -879,17 +880,30 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
     return s + "  return texColor;\n}\n";
 }
 
+// How a tile's program addresses its texels: as its uniforms say, or with wraps on both axes and
+// no clamp or mirror (Wraps), or clamps on both and no wrap or mirror (Clamps), as its key holds.
+enum class TileAddress
+{
+    Uniforms,
+    Wraps,
+    Clamps
+};
+
 // Tile n's texture engine: its coordinates clamped, then the texels' mirrored and wrapped as its
 // uniforms say and wrapped into the texture, the nearest texel's (point) or the filter's four and
 // its fractions. A tile that does not mirror (mirror false) or shift a coordinate past its 16 bits
 // (range false) leaves out those steps, which its uniforms would otherwise switch off at every
-// pixel.
-std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
+// pixel; so does one whose key fixes its addressing (the wrap of a whole texel by its mask is the
+// same number whether or not the uniforms' enables multiply it).
+std::string textureEngineFunction(int i, bool point, bool mirror, bool range,
+                                  TileAddress addressing = TileAddress::Uniforms)
 {
     const std::string n = std::to_string(i);
     const std::string address =
-        mirror ? "wrapMirror(%s, uTexWrap" + n + ", uTexWrapEn" + n + ", uTexMirrorEn" + n + ")"
-               : "wrapTile(%s, uTexWrap" + n + ", uTexWrapEn" + n + ")";
+        addressing == TileAddress::Wraps    ? "mod(%s, uTexWrap" + n + ")"
+        : addressing == TileAddress::Clamps ? "%s"
+        : mirror ? "wrapMirror(%s, uTexWrap" + n + ", uTexWrapEn" + n + ", uTexMirrorEn" + n + ")"
+                 : "wrapTile(%s, uTexWrap" + n + ", uTexWrapEn" + n + ")";
     const auto at = [&](const std::string &tc)
     {
         std::string s = address;
@@ -909,15 +923,17 @@ std::string textureEngineFunction(int i, bool point, bool mirror, bool range)
     // The filter's far texels are clamped as well (where the coordinate was, they get no weight),
     // so that the texture's wrap of a column past its width does not move their row.
     const std::string clamped = ", uTexClamp" + n + ", uTexClampAt" + n + ", uTexClampEn" + n + ")";
-    s += "  texCoord = clampTile(texCoord" + clamped +
-         ";\n"
-         "  highp vec2 tcBase = floor(texCoord);\n"
+    const bool clamps = addressing != TileAddress::Wraps;
+    if (clamps)
+        s += "  texCoord = clampTile(texCoord" + clamped + ";\n";
+    s += "  highp vec2 tcBase = floor(texCoord);\n"
          "  highp vec2 tc00 = " +
          at("tcBase") + ";\n";
     const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
     if (point)
         return s + nearestCoords + "}\n";
-    return s + "  highp vec2 tc11 = " + at("clampTile(tcBase + vec2(1.0)" + clamped) + ";\n" +
+    return s + "  highp vec2 tc11 = " +
+           at(clamps ? "clampTile(tcBase + vec2(1.0)" + clamped : "tcBase + vec2(1.0)") + ";\n" +
            nearestCoords + "  tcData[3] = wrap2D(tc11, uTexSize" + n +
            ");\n"
            "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
@@ -1642,6 +1658,11 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         L && C < 2 && inputs.usesTile(0) && !g_textureConvert.getBilerp0() && !m_glInfo.isGLES2;
 
     const bool fetched = key.isCoverageFetchedKey() && C <= 1 && !legacy;
+    const TileAddress tile0Address = !key.fixesTexture() ? TileAddress::Uniforms
+                                     : key.fixes(CombinerKey::kTile0WrapsBit) ? TileAddress::Wraps
+                                     : key.fixes(CombinerKey::kTile0ClampsBit)
+                                         ? TileAddress::Clamps
+                                         : TileAddress::Uniforms;
     // A key with the draw's modes has its blender and dither compiled in (GLES 2 keeps the
     // blender's tables and has no 16-bit steps).
     const bool drawModes = key.hasDrawModes() && C <= 1 && !legacy && !fetched && !m_glInfo.isGLES2;
@@ -1670,7 +1691,8 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         if (ms && (C >= 2 || g_textureConvert.useTextureFiltering()))
             out << p.readTexMS;
         out << p.textureEngine
-            << textureEngineFunction(0, pointEngine, key.tile0Mirrors(), key.tile0Ranges())
+            << textureEngineFunction(0, pointEngine, key.tile0Mirrors(), key.tile0Ranges(),
+                                     tile0Address)
             << textureEngineFunction(1, pointEngine, true, true);
         if (m_glInfo.isGLES2)
             out << "uniform highp vec2 uTextureSize[2];\n";
@@ -1878,6 +1900,55 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
     return inputs;
 }
 
+namespace
+{
+
+// Replaces every use of a uniform (its name followed by suffix, "[0]" for an element) with value.
+void replaceUses(std::string &text, const std::string &use, const std::string &value)
+{
+    for (size_t at = text.find(use); at != std::string::npos; at = text.find(use, at))
+    {
+        const char before = at > 0 ? text[at - 1] : ' ';
+        if (std::isalnum(static_cast<unsigned char>(before)) || before == '_')
+        {
+            at += use.size();
+            continue;
+        }
+        text.replace(at, use.size(), value);
+        at += value.size();
+    }
+}
+
+// A program whose key fixes the draw's state (CombinerKey::kFixedBit) takes it as constants:
+// cvg_x_alpha; with a texture, the filter and, where tile 0 takes its own texels, that texture's
+// monochrome, fixed alpha, YUV format and frame buffer (none of them). The compiler folds them and
+// the branches they decide.
+std::string fixedStateText(std::string text, const CombinerKey &key)
+{
+    if (!key.hasFixedState())
+        return text;
+    const auto constant = [&text](const std::string &declaration, const std::string &value)
+    {
+        const std::string uniform = "uniform " + declaration + ";";
+        const size_t at = text.find(uniform);
+        if (at != std::string::npos)
+            text.replace(at, uniform.size(), "const " + declaration + " = " + value + ";");
+    };
+    constant("lowp int uCvgXAlpha", key.fixes(CombinerKey::kCvgXAlphaBit) ? "1" : "0");
+    if (!key.fixesTexture())
+        return text;
+    constant("lowp int uTextureFilterMode", key.isPointSampledKey()                     ? "0"
+                                            : key.fixes(CombinerKey::kFilterAverageBit) ? "3"
+                                                                                        : "2");
+    if (key.fixes(CombinerKey::kTile0PlainBit))
+        for (const char *use : {"uFbMonochrome[0]", "uFbFixedAlpha[0]", "uTextureFormat[0]",
+                                "uCacheFrameBuffer[0]", "uMSTexEnabled[0]"})
+            replaceUses(text, use, "0");
+    return text;
+}
+
+} // namespace
+
 std::string CombinerProgramBuilder::fragmentShaderText(Combiner &color, Combiner &alpha,
                                                        const CombinerKey &key,
                                                        CombinerInputs *inputsOut)
@@ -1887,7 +1958,7 @@ std::string CombinerProgramBuilder::fragmentShaderText(Combiner &color, Combiner
     CombinerInputs inputs = _assemble(color, alpha, key, out, hw);
     if (inputsOut != nullptr)
         *inputsOut = inputs;
-    return out.str();
+    return fixedStateText(out.str(), key);
 }
 
 graphics::CombinerProgram *CombinerProgramBuilder::buildCombinerProgram(Combiner &color,
@@ -1898,7 +1969,7 @@ graphics::CombinerProgram *CombinerProgramBuilder::buildCombinerProgram(Combiner
     std::stringstream ss;
     bool hw = false;
     const CombinerInputs inputs = _assemble(color, alpha, key, ss, hw);
-    const std::string text = ss.str();
+    const std::string text = fixedStateText(ss.str(), key);
     const bool R = key.isRectKey();
     const bool T = inputs.usesTexture();
 
