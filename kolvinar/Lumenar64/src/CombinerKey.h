@@ -83,7 +83,9 @@ public:
     // one- or two-cycle draw whose combine reads a texel, the average filter (bit 34), and tile 0's
     // texture as the draw takes it: one of the tile's own texels, neither a frame buffer's nor YUV
     // (bit 35), whose coordinates wrap on both axes without clamp or mirror (bit 36) or are clamped
-    // on both without wrap or mirror (bit 37). Tile 0's texture is known only once the program is
+    // on both without wrap or mirror (bit 37), and where it wraps, whether the wrap of 2^mask
+    // texels lies within the texture on both axes (one without a high-resolution scale: bit 38).
+    // Tile 0's texture is known only once the program is
     // chosen: the renderer checks these bits when it sets the program's uniforms (drawFixed) and
     // takes the program of the key that holds the draw's.
     static constexpr u64 kFixedBit = u64(1) << 32;
@@ -92,8 +94,9 @@ public:
     static constexpr u64 kTile0PlainBit = u64(1) << 35;
     static constexpr u64 kTile0WrapsBit = u64(1) << 36;
     static constexpr u64 kTile0ClampsBit = u64(1) << 37;
-    static constexpr u64 kFixedMask =
-        kCvgXAlphaBit | kFilterAverageBit | kTile0PlainBit | kTile0WrapsBit | kTile0ClampsBit;
+    static constexpr u64 kTile0InsideBit = u64(1) << 38;
+    static constexpr u64 kFixedMask = kCvgXAlphaBit | kFilterAverageBit | kTile0PlainBit |
+                                      kTile0WrapsBit | kTile0ClampsBit | kTile0InsideBit;
 
     CombinerKey()
     {

@@ -971,7 +971,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, SampleShiftPrograms, ::testing::Values(1u, 2u, 3
 
 // The programs of keys that fix the draw's state (cvg_x_alpha, the filter, tile 0's texture and
 // its addressing) in place of their uniforms draw what the programs that read the uniforms draw:
-// filtered triangles on a texture that wraps, mirrors or clamps with its masks, of the average
+// filtered triangles on a texture that wraps (by 16 texels and by 32, past the texture), mirrors or
+// clamps with its masks, of the average
 // filter, a rectangle past a tile without masks, an anti-aliased shaded triangle whose alpha
 // cvg_x_alpha takes, and rectangles of textures that are frame buffers (an 8-bit image read as I8
 // texels, a 16-bit one as RGBA texels), each drawn right after a draw of a texture of its own: the
@@ -1017,6 +1018,8 @@ TEST_F(FixedStatePrograms, DrawWhatTheProgramsOfTheUniformsDraw)
     append(list, texturedTriangle(G_TF_AVERAGE, masks, 50));
     append(list, texturedTriangle(G_TF_BILERP, masks | (1u << 18) | (1u << 8), 100));
     append(list, texturedTriangle(G_TF_BILERP, masks | (1u << 19) | (1u << 9), 150));
+    // Wraps of 32 texels on the grid's 16.
+    append(list, texturedTriangle(G_TF_BILERP, (5u << 14) | (5u << 4), 185));
     append(list, {setTile(G_IM_FMT_RGBA, G_IM_SIZ_16b, kLine, 0, 0),
                   rdp::setOtherMode(harness::kOneCycle | kTextureFilterNoConvert | (2u << 12), 0)});
     append(list, texRect(false, 0, 230, 10, 300, 60, 3.5, 2.25, 0.4, 0.3));
@@ -1062,8 +1065,9 @@ TEST_F(FixedStatePrograms, DrawWhatTheProgramsOfTheUniformsDraw)
     CombinerKey::setFixedState(true);
     draw(list);
     const Screen fixed(320, 240);
-    // The textured draws' programs: tile 0 wrapping, clamping and neither, the average filter, a
-    // frame buffer's texture; and the anti-aliased triangle's cvg_x_alpha.
+    // The textured draws' programs: tile 0 wrapping within its texture and past it, clamping and
+    // neither, the average filter, a frame buffer's texture; and the anti-aliased triangle's
+    // cvg_x_alpha.
     std::set<u64> kinds;
     for (const auto &entry : CombinerInfo::get().getCombiners())
     {
@@ -1073,14 +1077,15 @@ TEST_F(FixedStatePrograms, DrawWhatTheProgramsOfTheUniformsDraw)
         if (key.fixesTexture())
         {
             kinds.insert(key.getOptions() &
-                         (CombinerKey::kTile0WrapsBit | CombinerKey::kTile0ClampsBit |
-                          CombinerKey::kTile0PlainBit));
+                         (CombinerKey::kTile0WrapsBit | CombinerKey::kTile0InsideBit |
+                          CombinerKey::kTile0ClampsBit | CombinerKey::kTile0PlainBit));
             kinds.insert(key.getOptions() & CombinerKey::kFilterAverageBit);
         }
         kinds.insert(key.getOptions() & CombinerKey::kCvgXAlphaBit);
     }
     for (const u64 kind :
          {CombinerKey::kTile0PlainBit | CombinerKey::kTile0WrapsBit,
+          CombinerKey::kTile0PlainBit | CombinerKey::kTile0WrapsBit | CombinerKey::kTile0InsideBit,
           CombinerKey::kTile0PlainBit | CombinerKey::kTile0ClampsBit, CombinerKey::kTile0PlainBit,
           CombinerKey::kTile0ClampsBit, CombinerKey::kFilterAverageBit, CombinerKey::kCvgXAlphaBit})
         EXPECT_EQ(kinds.count(kind), 1u) << "no program of the options " << std::hex << kind;

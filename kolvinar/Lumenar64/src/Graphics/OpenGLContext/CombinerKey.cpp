@@ -115,7 +115,12 @@ u64 CombinerKey::fixedState(const gDPCombine &key, u32 cycleType)
         bits |= kTile0ClampsBit;
     else if (tile->masks != 0 && tile->maskt != 0 && tile->clamps == 0 && tile->clampt == 0 &&
              tile->mirrors == 0 && tile->mirrort == 0)
+    {
         bits |= kTile0WrapsBit;
+        if (texture->hdRatioS == 1.0f && texture->hdRatioT == 1.0f &&
+            (1u << tile->masks) <= texture->width && (1u << tile->maskt) <= texture->height)
+            bits |= kTile0InsideBit;
+    }
     return bits;
 }
 

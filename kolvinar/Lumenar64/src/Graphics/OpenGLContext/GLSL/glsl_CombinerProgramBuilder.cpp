@@ -881,11 +881,13 @@ std::string readTexBody(const opengl::GLInfo &glinfo, const std::string &fetch0,
 }
 
 // How a tile's program addresses its texels: as its uniforms say, or with wraps on both axes and
-// no clamp or mirror (Wraps), or clamps on both and no wrap or mirror (Clamps), as its key holds.
+// no clamp or mirror (Wraps; WrapsInside where the wraps, powers of two, lie within the texture),
+// or clamps on both and no wrap or mirror (Clamps), as its key holds.
 enum class TileAddress
 {
     Uniforms,
     Wraps,
+    WrapsInside,
     Clamps
 };
 
@@ -894,13 +896,15 @@ enum class TileAddress
 // its fractions. A tile that does not mirror (mirror false) or shift a coordinate past its 16 bits
 // (range false) leaves out those steps, which its uniforms would otherwise switch off at every
 // pixel; so does one whose key fixes its addressing (the wrap of a whole texel by its mask is the
-// same number whether or not the uniforms' enables multiply it).
+// same number whether or not the uniforms' enables multiply it). A whole texel wrapped by a power
+// of two within the texture is already one of its texels, which the wrap into it leaves as it is.
 std::string textureEngineFunction(int i, bool point, bool mirror, bool range,
                                   TileAddress addressing = TileAddress::Uniforms)
 {
     const std::string n = std::to_string(i);
     const std::string address =
-        addressing == TileAddress::Wraps    ? "mod(%s, uTexWrap" + n + ")"
+        addressing == TileAddress::Wraps || addressing == TileAddress::WrapsInside
+            ? "mod(%s, uTexWrap" + n + ")"
         : addressing == TileAddress::Clamps ? "%s"
         : mirror ? "wrapMirror(%s, uTexWrap" + n + ", uTexWrapEn" + n + ", uTexMirrorEn" + n + ")"
                  : "wrapTile(%s, uTexWrap" + n + ", uTexWrapEn" + n + ")";
@@ -923,19 +927,23 @@ std::string textureEngineFunction(int i, bool point, bool mirror, bool range,
     // The filter's far texels are clamped as well (where the coordinate was, they get no weight),
     // so that the texture's wrap of a column past its width does not move their row.
     const std::string clamped = ", uTexClamp" + n + ", uTexClampAt" + n + ", uTexClampEn" + n + ")";
-    const bool clamps = addressing != TileAddress::Wraps;
+    const bool clamps = addressing == TileAddress::Uniforms || addressing == TileAddress::Clamps;
+    const auto inTexture = [&](const std::string &tc) {
+        return addressing == TileAddress::WrapsInside ? tc
+                                                      : "wrap2D(" + tc + ", uTexSize" + n + ")";
+    };
     if (clamps)
         s += "  texCoord = clampTile(texCoord" + clamped + ";\n";
     s += "  highp vec2 tcBase = floor(texCoord);\n"
          "  highp vec2 tc00 = " +
          at("tcBase") + ";\n";
-    const std::string nearestCoords = "  tcData[0] = wrap2D(tc00, uTexSize" + n + ");\n";
+    const std::string nearestCoords = "  tcData[0] = " + inTexture("tc00") + ";\n";
     if (point)
         return s + nearestCoords + "}\n";
     return s + "  highp vec2 tc11 = " +
            at(clamps ? "clampTile(tcBase + vec2(1.0)" + clamped : "tcBase + vec2(1.0)") + ";\n" +
-           nearestCoords + "  tcData[3] = wrap2D(tc11, uTexSize" + n +
-           ");\n"
+           nearestCoords + "  tcData[3] = " + inTexture("tc11") +
+           ";\n"
            "  tcData[1] = vec2(tcData[0].s, tcData[3].t);\n"
            "  tcData[2] = vec2(tcData[3].s, tcData[0].t);\n"
            // The filter weighs the texels by the five bits of fraction that the 10.5 coordinate
@@ -1658,11 +1666,12 @@ CombinerInputs CombinerProgramBuilder::_assemble(Combiner &color, Combiner &alph
         L && C < 2 && inputs.usesTile(0) && !g_textureConvert.getBilerp0() && !m_glInfo.isGLES2;
 
     const bool fetched = key.isCoverageFetchedKey() && C <= 1 && !legacy;
-    const TileAddress tile0Address = !key.fixesTexture() ? TileAddress::Uniforms
-                                     : key.fixes(CombinerKey::kTile0WrapsBit) ? TileAddress::Wraps
-                                     : key.fixes(CombinerKey::kTile0ClampsBit)
-                                         ? TileAddress::Clamps
-                                         : TileAddress::Uniforms;
+    const TileAddress tile0Address =
+        !key.fixesTexture()                       ? TileAddress::Uniforms
+        : key.fixes(CombinerKey::kTile0InsideBit) ? TileAddress::WrapsInside
+        : key.fixes(CombinerKey::kTile0WrapsBit)  ? TileAddress::Wraps
+        : key.fixes(CombinerKey::kTile0ClampsBit) ? TileAddress::Clamps
+                                                  : TileAddress::Uniforms;
     // A key with the draw's modes has its blender and dither compiled in (GLES 2 keeps the
     // blender's tables and has no 16-bit steps).
     const bool drawModes = key.hasDrawModes() && C <= 1 && !legacy && !fetched && !m_glInfo.isGLES2;
