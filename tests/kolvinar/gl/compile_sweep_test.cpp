@@ -102,6 +102,15 @@ constexpr u32 kDrawModes =
     (1u | 2u << 1 | 1u << 3 | 1u << 5 | 1u << 7) << CombinerKey::kBlendCycleShift[1] |
     2u << CombinerKey::kDither16Shift;
 
+// The draw's state fixed in the programs: cvg_x_alpha, the average filter and tile 0's own texels
+// wrapped within the texture; or clamped, without cvg_x_alpha; or cvg_x_alpha alone.
+constexpr u64 kFixedWraps = CombinerKey::kFixedBit | CombinerKey::kCvgXAlphaBit |
+                            CombinerKey::kFilterAverageBit | CombinerKey::kTile0PlainBit |
+                            CombinerKey::kTile0WrapsBit | CombinerKey::kTile0InsideBit;
+constexpr u64 kFixedClamps =
+    CombinerKey::kFixedBit | CombinerKey::kTile0PlainBit | CombinerKey::kTile0ClampsBit;
+constexpr u64 kFixedCvg = CombinerKey::kFixedBit | CombinerKey::kCvgXAlphaBit;
+
 class CompileSweep : public ::testing::Test
 {
 protected:
@@ -123,11 +132,14 @@ protected:
                 for (bool rect : {false, true})
                     for (u32 bilerp : {0u, 1u, 3u})
                         for (u32 table = 0; table < tables; ++table)
-                            for (u32 options : {0u, u32(CombinerKey::PointSampled), kDrawModes})
+                            for (u64 options :
+                                 {u64(0), u64(CombinerKey::PointSampled), u64(kDrawModes),
+                                  kFixedWraps, kFixedClamps | CombinerKey::PointSampled, kFixedCvg})
                             {
                                 // Point-sampled draws of one and two cycles, and their blender,
-                                // dither and alpha compare, have programs of their own.
-                                if (options != 0 && cycleType >= 2)
+                                // dither and alpha compare, have programs of their own; copy and
+                                // fill fix cvg_x_alpha alone.
+                                if (options != 0 && cycleType >= 2 && options != kFixedCvg)
                                     continue;
                                 lookedUp().clear();
                                 const CombinerKey key(
@@ -143,7 +155,8 @@ protected:
                                     << (rect ? ", rectangle" : ", triangle") << ", bilinear "
                                     << bilerp << (table != 0 ? ", legacy blender table" : "")
                                     << (options == CombinerKey::PointSampled ? ", point-sampled"
-                                        : options != 0                       ? ", draw modes"
+                                        : options == kDrawModes              ? ", draw modes"
+                                        : options != 0                       ? ", fixed state"
                                                                              : "");
                                 if (linked == GL_TRUE)
                                     checkUniforms(impl->getProgram(), label + ": " + word.name);
