@@ -128,6 +128,42 @@ void note_positions(note_message_state_t *n, float *box_y, float *text_y, float 
     }
 }
 
+// The note at its place in this frame, above the menu's footer: its box in `colour` (its alpha
+// and the frame's `opacity` times the note's), framed above, on the right and, with `framed_left`,
+// on the left, and its text.
+void note_frame(video_frame_info_t *info, widgets_state_t *state, note_message_state_t *n,
+                float *colour, float opacity, bool framed_left)
+{
+    if (n->status == NOTE_HIDDEN)
+        return;
+    float box_y, text_y, a;
+    note_positions(n, &box_y, &text_y, &a);
+    if (a <= 0.0f)
+        return;
+    box_y -= (float)info->menu_footer_height;
+    text_y -= (float)info->menu_footer_height;
+    display_state_t *display = state->display;
+    void *ud = info->userdata;
+    unsigned w = info->width, h = info->height;
+    widgets_set_alpha(colour, opacity * a);
+    widgets_set_alpha(n->colour_frame, opacity * a);
+    int bx = (int)n->box_x, by = (int)box_y, b = (int)n->border;
+    int left = framed_left ? b : 0;
+    display_draw_quad(display, ud, w, h, bx, by, n->width, n->height, w, h, colour);
+    display_draw_quad(display, ud, w, h, bx - left, by - b, n->width + n->border + (unsigned)left,
+                      n->border, w, h, n->colour_frame);
+    if (framed_left)
+        display_draw_quad(display, ud, w, h, bx - b, by, n->border, n->height, w, h,
+                          n->colour_frame);
+    display_draw_quad(display, ud, w, h, bx + (int)n->width, by, n->border, n->height, w, h,
+                      n->colour_frame);
+    widgets_draw_text(&state->font_box, n->message, n->text_x, text_y, w, h,
+                      (n->text_colour & 0xFFFFFF00u) | (uint32_t)(a * 255.0f), TEXT_ALIGN_LEFT,
+                      true);
+    if (state->visible_count)
+        widgets_font_flush(w, h, &state->font_box);
+}
+
 void note_set_text(note_message_state_t *n, const char *text)
 {
     strlcpy(n->message, text, sizeof(n->message));
@@ -187,34 +223,7 @@ void generic_iterate(widgets_state_t *, unsigned, unsigned, bool, const char *, 
 
 void generic_frame(void *data, widgets_state_t *state)
 {
-    video_frame_info_t *info = (video_frame_info_t *)data;
-    note_message_state_t *n = &generic_st;
-    if (n->status == NOTE_HIDDEN)
-        return;
-    float box_y, text_y, a;
-    note_positions(n, &box_y, &text_y, &a);
-    if (a <= 0.0f)
-        return;
-    // Above the menu's footer.
-    box_y -= (float)info->menu_footer_height;
-    text_y -= (float)info->menu_footer_height;
-    display_state_t *display = state->display;
-    void *ud = info->userdata;
-    unsigned w = info->width, h = info->height;
-    widgets_set_alpha(n->colour_box, a);
-    widgets_set_alpha(n->colour_frame, a);
-    int bx = (int)n->box_x, by = (int)box_y, b = (int)n->border;
-    display_draw_quad(display, ud, w, h, bx, by, n->width, n->height, w, h, n->colour_box);
-    display_draw_quad(display, ud, w, h, bx - b, by - b, n->width + 2 * n->border, n->border, w, h,
-                      n->colour_frame);
-    display_draw_quad(display, ud, w, h, bx - b, by, n->border, n->height, w, h, n->colour_frame);
-    display_draw_quad(display, ud, w, h, bx + (int)n->width, by, n->border, n->height, w, h,
-                      n->colour_frame);
-    widgets_draw_text(&state->font_box, n->message, n->text_x, text_y, w, h,
-                      (n->text_colour & 0xFFFFFF00u) | (uint32_t)(a * 255.0f), TEXT_ALIGN_LEFT,
-                      true);
-    if (state->visible_count)
-        widgets_font_flush(w, h, &state->font_box);
+    note_frame((video_frame_info_t *)data, state, &generic_st, generic_st.colour_box, 1.0f, true);
 }
 
 void generic_free(void)
@@ -250,33 +259,8 @@ void core_iterate(widgets_state_t *, unsigned, unsigned, bool, const char *, con
 
 void core_frame(void *data, widgets_state_t *state)
 {
-    video_frame_info_t *info = (video_frame_info_t *)data;
-    note_message_state_t *n = &core_st;
-    if (n->status == NOTE_HIDDEN)
-        return;
-    float box_y, text_y, a;
-    note_positions(n, &box_y, &text_y, &a);
-    if (a <= 0.0f)
-        return;
-    // Above the menu's footer.
-    box_y -= (float)info->menu_footer_height;
-    text_y -= (float)info->menu_footer_height;
-    display_state_t *display = state->display;
-    void *ud = info->userdata;
-    unsigned w = info->width, h = info->height;
-    widgets_set_alpha(state->colour_backdrop, 0.75f * a);
-    widgets_set_alpha(n->colour_frame, 0.75f * a);
-    int bx = (int)n->box_x, by = (int)box_y, b = (int)n->border;
-    display_draw_quad(display, ud, w, h, bx, by, n->width, n->height, w, h, state->colour_backdrop);
-    display_draw_quad(display, ud, w, h, bx, by - b, n->width + n->border, n->border, w, h,
-                      n->colour_frame);
-    display_draw_quad(display, ud, w, h, bx + (int)n->width, by, n->border, n->height, w, h,
-                      n->colour_frame);
-    widgets_draw_text(&state->font_box, n->message, n->text_x, text_y, w, h,
-                      (n->text_colour & 0xFFFFFF00u) | (uint32_t)(a * 255.0f), TEXT_ALIGN_LEFT,
-                      true);
-    if (state->visible_count)
-        widgets_font_flush(w, h, &state->font_box);
+    // At the left edge: no frame on that side, the backdrop's colour three quarters opaque.
+    note_frame((video_frame_info_t *)data, state, &core_st, state->colour_backdrop, 0.75f, false);
 }
 
 void core_free(void)
