@@ -392,15 +392,16 @@ void GraphicsDrawer::drawScreenSpaceTriangle(u32 numVtx, DrawModeParam mode)
     m_dmaVerticesNum = 0;
     if (fbEmulation())
     {
-        const bool spans = edges && (!m_edgeDepthSpans.empty() || !m_edgeDepthQuads.empty());
+        const bool spans = edges && (edgeDepthSpanCount() != 0 || !m_edgeDepthQuads.empty());
         // Screen-space triangles are the RDP's or the renderer's own: the geometry mode culls none.
         f32 maxY;
         if (spans)
         {
-            maxY = std::max(renderDepthSpans(m_edgeDepthSpans.data(),
-                                             static_cast<u32>(m_edgeDepthSpans.size())),
-                            renderTriangles(m_edgeDepthQuads.data(), nullptr,
-                                            static_cast<u32>(m_edgeDepthQuads.size()), false));
+            maxY = std::max({renderDepthSpans(m_edgeDepthSpans.data(),
+                                              static_cast<u32>(m_edgeDepthSpans.size())),
+                             renderTriangles(m_edgeDepthQuads.data(), nullptr,
+                                             static_cast<u32>(m_edgeDepthQuads.size()), false),
+                             m_edgeDepthSkippedY});
         }
         else if (mode == drawmode::TRIANGLE_STRIP)
         {

@@ -1,6 +1,7 @@
 // Turns the emulated RSP and RDP state into draw calls of the graphics context.
 #pragma once
 
+#include <algorithm>
 #include <list>
 #include <string>
 #include <vector>
@@ -146,11 +147,25 @@ public:
     {
         return m_edgeDepthQuads;
     }
+    // A span that reaches no row's start, left out of the list (it draws nothing): counted as
+    // the list's, and its largest y kept for the draw's.
+    void skipEdgeDepthSpan(f32 maxY)
+    {
+        ++m_edgeDepthSkipped;
+        m_edgeDepthSkippedY = std::max(m_edgeDepthSkippedY, maxY);
+    }
+    // The spans of the draw, those left out included.
+    size_t edgeDepthSpanCount() const
+    {
+        return m_edgeDepthSpans.size() + m_edgeDepthSkipped;
+    }
     // Both of a draw's span lists emptied, when the draw is done or dropped.
     void clearEdgeDepthSpans()
     {
         m_edgeDepthSpans.clear();
         m_edgeDepthQuads.clear();
+        m_edgeDepthSkipped = 0;
+        m_edgeDepthSkippedY = 0.0f;
     }
     // The samples a pixel along each axis at which RDP triangles are drawn into the buffer: its
     // scale, 1-8.
@@ -229,6 +244,8 @@ public:
     std::vector<TrianglePlanes> m_dmaPlanes;
     std::vector<DepthSpan> m_edgeDepthSpans;
     std::vector<SPVertex> m_edgeDepthQuads;
+    size_t m_edgeDepthSkipped = 0;
+    f32 m_edgeDepthSkippedY = 0.0f;
     bool m_drawEdges = false;
     u32 m_screenSpaceDraws = 0;
     RectVertex m_rect[4];

@@ -17,6 +17,9 @@
 namespace
 {
 
+using software_depth::iceil;
+using software_depth::toFixed;
+
 struct vertexclip
 {
     f32 x, y, z;
@@ -28,11 +31,6 @@ struct vertexi
     int x, y, z;
 };
 
-inline int iceil(int a)
-{
-    return static_cast<int>((static_cast<s64>(a) + 0xFFFF) >> 16);
-}
-
 inline int imul16(int a, int b)
 {
     return static_cast<int>((static_cast<s64>(a) * b) >> 16);
@@ -41,16 +39,6 @@ inline int imul16(int a, int b)
 inline int prestep(int y)
 {
     return static_cast<int>(((static_cast<s64>(y) + 0xFFFF) & ~0xFFFFll) - y);
-}
-
-inline int toFixed(f32 v)
-{
-    const f64 f = static_cast<f64>(v) * 65536.0;
-    if (!(f > -2147483648.0))
-    {
-        return static_cast<int>(0x80000000u);
-    }
-    return f < 2147483647.0 ? static_cast<int>(f) : 0x7FFFFFFF;
 }
 
 f32 LeftClip, RightClip, BotClip, TopClip;
@@ -416,7 +404,7 @@ f32 renderDepthSpans(const DepthSpan *spans, u32 count)
                                  {s.x1, s.y0, s.z[1] * 32767.0f, 0},
                                  {s.x0, s.y1, s.z[2] * 32767.0f, 0},
                                  {s.x1, s.y1, s.z[3] * 32767.0f, 0}};
-        const int rows = std::abs(iceil(toFixed(s.y1)) - iceil(toFixed(s.y0)));
+        const int rows = depthSpanRows(s.y0, s.y1);
         // The second triangle's top is the point (x1, y0) when the span runs right and down.
         const bool pointTop = s.x0 < s.x1 && s.y0 < s.y1 && prestep(toFixed(s.y0)) == 0;
         for (const auto &[a, b, c] : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 3, 2}})

@@ -1210,14 +1210,29 @@ void addDepthSpans(GraphicsDrawer &d, const Walk &walk, bool coverageFree, u32 s
               [&](f32 x0, f32 x1, f32 y0, f32 y1, u32)
               {
                   // At most 2^20 corners of quads, a span counted as its quad's six.
-                  if (quads.size() + 6 * spans.size() >= (1u << 20))
+                  if (quads.size() + 6 * d.edgeDepthSpanCount() >= (1u << 20))
                   {
+                      return;
+                  }
+                  // A span of a further sample row reaches no row's start: where its corners
+                  // need no near-plane clip (without perspective every w is 1) it draws nothing.
+                  const bool none = depthSpanRows(y0, y1) == 0;
+                  if (none && !(pv.texture && pv.persp))
+                  {
+                      d.skipEdgeDepthSpan(std::max({0.0f, y0, y1}));
                       return;
                   }
                   DepthSpan span;
                   if (pv.depthSpan(x0, x1, y0, y1, span))
                   {
-                      spans.push_back(span);
+                      if (none)
+                      {
+                          d.skipEdgeDepthSpan(std::max({0.0f, y0, y1}));
+                      }
+                      else
+                      {
+                          spans.push_back(span);
+                      }
                       return;
                   }
                   SPVertex q[4] = {pv.depthCorner(x0, y0), pv.depthCorner(x1, y0),

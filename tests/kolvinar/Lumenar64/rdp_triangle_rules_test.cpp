@@ -585,6 +585,52 @@ TEST_F(RdpRulesAtTwiceTheResolution, TrianglesWithoutPlanesCoverTheSamplesTheRdp
     expectHuggedTriangles(2);
 }
 
+// At twice the resolution the software depth render writes the N64 pixels whose corner sample the
+// triangle covers (the sample rows between a line's leave the image alone), each at the word of
+// the triangle's depth, and no other: a shaded, depth-tested triangle of each hugged shape.
+TEST_F(RdpRulesAtTwiceTheResolution, SoftwareDepthTakesTheCornerSamplesOfEachLine)
+{
+    ASSERT_EQ(DisplayWindow::get().getScaleX(), 2.0f);
+    config.frameBufferEmulation.copyDepthToRDRAM = Config::cdSoftwareRender;
+    const Plane white[4] = {{255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}};
+    for (const Triangle &t : kHuggedTriangles)
+    {
+        SCOPED_TRACE(testing::Message() << "triangle from line " << t.yh << " to " << t.yl);
+        std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
+                                     rdp::setScissor(0, 0, 320, 240),
+                                     rdp::setOtherMode(harness::kFill, 0),
+                                     rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
+        append(list, clearList());
+        append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, 0x30),
+                      rdp::setCombine(kShadeInSecondCycle)});
+        append(list, shadeZTriangle(t, white, {0x2000, 0, 0}));
+        draw(list);
+        u32 drawn = 0, misses = 0;
+        u16 word = 0xFFFC;
+        for (s32 y = 0; y < 240; ++y)
+        {
+            const Span span = cornerSpan(t, 2 * y, 2);
+            for (s32 x = 0; x < 320; ++x)
+            {
+                const u16 got = depthAt(static_cast<u32>(x), static_cast<u32>(y));
+                const bool covered = 2 * x >= span.x0 && 2 * x < span.x1;
+                if (covered && drawn++ == 0)
+                {
+                    word = got;
+                }
+                if (got != (covered ? word : 0xFFFC) && ++misses <= 4)
+                {
+                    ADD_FAILURE() << "depth at " << x << ", " << y << ": " << std::hex << got
+                                  << (covered ? " inside" : " outside");
+                }
+            }
+        }
+        EXPECT_EQ(misses, 0u);
+        EXPECT_GT(drawn, 20u);
+        EXPECT_LT(word, 0xFFFC) << "the triangle's depth";
+    }
+}
+
 // Three samples a pixel, a count that is not a power of two: the edge walk divides by it exactly.
 class RdpRulesAtThreeTimesTheResolution : public RdpRulesAtTwiceTheResolution
 {
