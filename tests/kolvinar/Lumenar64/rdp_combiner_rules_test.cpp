@@ -562,9 +562,8 @@ TEST_P(CombinedFillRectangles, DrawTheCombinersColour)
     std::vector<Command> list;
     if (c.depth)
     {
-        append(list, {rdp::setZImg(kDepth), rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
-                      rdp::setScissor(0, 0, 320, 240), rdp::setOtherMode(harness::kFill, 0),
-                      rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)});
+        append(list, {rdp::setZImg(kDepth)});
+        append(list, depthClearList());
     }
     if (c.clearFirst)
     {
@@ -868,10 +867,7 @@ TEST_P(SampleShiftPrograms, DrawWhatTheProgramsOfTheUniformsCountDraw)
     const Triangle textured{true, 40.25, 58.5, 74.75, {230.3, -0.45}, {230.3, 2.7}, {280.9, -1.6}};
     const Triangle smooth{false, 150.5, 170.25, 210.75, {90.7, -0.3}, {90.7, -1.4}, {62.7, 0.25}};
     const Triangle filled{true, 180.25, 200.5, 230.75, {250.3, 0.4}, {250.3, 1.1}, {264.4, -0.6}};
-    std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
-                                 rdp::setScissor(0, 0, 320, 240),
-                                 rdp::setOtherMode(harness::kFill, 0),
-                                 rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
+    std::vector<Command> list = depthClearList();
     append(list, gridTile(*r));
     append(list, {rdp::setOtherMode(harness::kOneCycle, 0), rdp::setCombine(kShadeInSecondCycle)});
     append(list, shadeTriangle(shaded, shade, shaded.h.slope));

@@ -140,6 +140,15 @@ inline std::vector<Command> clearList()
             rdp::setFillColor(0x00010001u), rdp::fillRect(0, 0, 319, 239)};
 }
 
+// The depth image at kDepth, drawn as a 16-bit colour image with the full scissor, cleared in fill
+// mode to the farthest depth (as games clear it before a frame).
+inline std::vector<Command> depthClearList()
+{
+    return {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth), rdp::setScissor(0, 0, 320, 240),
+            rdp::setOtherMode(harness::kFill, 0), rdp::setFillColor(0xFFFCFFFCu),
+            rdp::fillRect(0, 0, 319, 239)};
+}
+
 inline void append(std::vector<Command> &list, const std::vector<Command> &more)
 {
     list.insert(list.end(), more.begin(), more.end());

@@ -467,10 +467,7 @@ protected:
     {
         const Plane red[4] = {{255, 0, 0}, {0, 0, 0}, {0, 0, 0}, {255, 0, 0}};
         const Plane green[4] = {{0, 0, 0}, {255, 0, 0}, {0, 0, 0}, {255, 0, 0}};
-        std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
-                                     rdp::setScissor(0, 0, 320, 240),
-                                     rdp::setOtherMode(harness::kFill, 0),
-                                     rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
+        std::vector<Command> list = depthClearList();
         append(list, clearList());
         append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, 0x30),
                       rdp::setCombine(kShadeInSecondCycle)});
@@ -596,10 +593,7 @@ TEST_F(RdpRulesAtTwiceTheResolution, SoftwareDepthTakesTheCornerSamplesOfEachLin
     for (const Triangle &t : kHuggedTriangles)
     {
         SCOPED_TRACE(testing::Message() << "triangle from line " << t.yh << " to " << t.yl);
-        std::vector<Command> list = {rdp::setCImg(G_IM_FMT_RGBA, G_IM_SIZ_16b, 320, kDepth),
-                                     rdp::setScissor(0, 0, 320, 240),
-                                     rdp::setOtherMode(harness::kFill, 0),
-                                     rdp::setFillColor(0xFFFCFFFCu), rdp::fillRect(0, 0, 319, 239)};
+        std::vector<Command> list = depthClearList();
         append(list, clearList());
         append(list, {rdp::setZImg(kDepth), rdp::setOtherMode(harness::kOneCycle, 0x30),
                       rdp::setCombine(kShadeInSecondCycle)});
